@@ -12,17 +12,16 @@ namespace {
 class DataLayer : public EngineTest {};
 
 const QStringList kHostileNames = {
-    QStringLiteral("Children's Paracetamol"),
-    QStringLiteral("O'Brien's \"test\"; DROP TABLE x;--"),
-    QStringLiteral("Étoposide ÄÖÜ ß"),
-    QStringLiteral("100% _pure_ \\ back\\slash"),
+    QStringLiteral("Children's Paracetamol"), QStringLiteral("O'Brien's \"test\"; DROP TABLE x;--"),
+    QStringLiteral("Étoposide ÄÖÜ ß"),        QStringLiteral("100% _pure_ \\ back\\slash"),
     QStringLiteral("?, :name, $1"),
 };
 
 qint64 addGeneric(db::Connection& c, const QString& name) {
-    return c.query(QStringLiteral("INSERT INTO inventory.tbforgeneric (genericname, name_folded)"
-                                  " VALUES (?, ?) RETURNING GenericID"),
-                   {name, name.toLower()})
+    return c
+        .query(QStringLiteral("INSERT INTO inventory.tbforgeneric (genericname, name_folded)"
+                              " VALUES (?, ?) RETURNING GenericID"),
+               {name, name.toLower()})
         .field(0)
         .toLongLong();
 }
@@ -33,7 +32,8 @@ TEST_P(DataLayer, BoundValuesRoundTripUnchanged) {
     for (const QString& name : kHostileNames) {
         const qint64 id = addGeneric(*conn, name);
         const db::Recordset rs = conn->query(
-            QStringLiteral("SELECT genericname FROM inventory.tbforgeneric WHERE genericname = ?"), {name});
+            QStringLiteral("SELECT genericname FROM inventory.tbforgeneric WHERE genericname = ?"),
+            {name});
         ASSERT_EQ(rs.recordCount(), 1) << name.toStdString();
         EXPECT_EQ(rs.text(QStringLiteral("GENERICNAME")), name);
         EXPECT_GT(id, 0);
@@ -45,8 +45,9 @@ TEST_P(DataLayer, BoundValuesRoundTripUnchanged) {
 TEST_P(DataLayer, RecordsetMovesLikeACursor) {
     for (const char* name : {"A", "B", "C"})
         addGeneric(*conn, QLatin1String(name));
-    db::Recordset rs = conn->query(
-        QStringLiteral("SELECT GenericID, genericname, NULL AS missing FROM inventory.tbforgeneric ORDER BY genericname"));
+    db::Recordset rs =
+        conn->query(QStringLiteral("SELECT GenericID, genericname, NULL AS missing FROM "
+                                   "inventory.tbforgeneric ORDER BY genericname"));
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_FALSE(rs.eof());
     EXPECT_EQ(rs.text(QStringLiteral("GenericName")), QStringLiteral("A"));
@@ -64,7 +65,8 @@ TEST_P(DataLayer, RecordsetMovesLikeACursor) {
     EXPECT_THROW(rs.field(QStringLiteral("no_such_field")), AppError);
 
     const db::Recordset empty =
-        conn->query(QStringLiteral("SELECT * FROM inventory.tbforgeneric WHERE genericname = ?"), {QStringLiteral("Z")});
+        conn->query(QStringLiteral("SELECT * FROM inventory.tbforgeneric WHERE genericname = ?"),
+                    {QStringLiteral("Z")});
     EXPECT_TRUE(empty.eof());
     EXPECT_TRUE(empty.bof());
     EXPECT_EQ(empty.recordCount(), 0);
@@ -90,7 +92,9 @@ TEST_P(DataLayer, UpdatableRecordsetAddsThenUpdatesOneRow) {
     again.update();
 
     const db::Recordset check = conn->query(
-        QStringLiteral("SELECT isGeneric, isDrug FROM inventory.tbforUserSettings WHERE userid = ?"), {user});
+        QStringLiteral(
+            "SELECT isGeneric, isDrug FROM inventory.tbforUserSettings WHERE userid = ?"),
+        {user});
     ASSERT_EQ(check.recordCount(), 1);
     EXPECT_FALSE(check.isNull(QStringLiteral("isGeneric")));
     EXPECT_FALSE(check.field(QStringLiteral("isDrug")).toBool());
@@ -116,9 +120,11 @@ TEST_P(DataLayer, TransactionRollsBackUnlessCommitted) {
 }
 
 TEST_P(DataLayer, ConstraintViolationIsReportedAsSuch) {
-    conn->execute(QStringLiteral("INSERT INTO inventory.tbforUserSettings (userid) VALUES (?)"), {QStringLiteral("u")});
+    conn->execute(QStringLiteral("INSERT INTO inventory.tbforUserSettings (userid) VALUES (?)"),
+                  {QStringLiteral("u")});
     try {
-        conn->execute(QStringLiteral("INSERT INTO inventory.tbforUserSettings (userid) VALUES (?)"), {QStringLiteral("u")});
+        conn->execute(QStringLiteral("INSERT INTO inventory.tbforUserSettings (userid) VALUES (?)"),
+                      {QStringLiteral("u")});
         FAIL() << "duplicate key accepted";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.isConstraintViolation()) << e.description().toStdString();
@@ -160,7 +166,8 @@ TEST(DataLayerOpen, UnreachableServerFailsWithoutHanging) {
     QElapsedTimer timer;
     timer.start();
     // Port 1 on loopback: nothing listens there.
-    db::Connection c(db::Target::parse(QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/formulary")));
+    db::Connection c(
+        db::Target::parse(QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/formulary")));
     try {
         c.open();
         FAIL() << "connected to nothing";
@@ -187,9 +194,10 @@ TEST(DataLayerOpen, TargetsParse) {
 }
 
 TEST(DataLayerOpen, LogOnRebuildsTheTarget) {
-    const db::Target server =
-        db::Target::parse(QStringLiteral("postgresql://app:pw@127.0.0.1:5433/formulary?sslmode=disable"));
-    const db::Target again = db::Target::fromLogOn(server.serverName(), server.user, server.password);
+    const db::Target server = db::Target::parse(
+        QStringLiteral("postgresql://app:pw@127.0.0.1:5433/formulary?sslmode=disable"));
+    const db::Target again =
+        db::Target::fromLogOn(server.serverName(), server.user, server.password);
     EXPECT_EQ(again.host, server.host);
     EXPECT_EQ(again.port, server.port);
     EXPECT_EQ(again.database, server.database);
@@ -197,5 +205,6 @@ TEST(DataLayerOpen, LogOnRebuildsTheTarget) {
     EXPECT_EQ(again.user, QStringLiteral("app"));
     EXPECT_EQ(again.password, QStringLiteral("pw"));
     EXPECT_FALSE(server.serverName().contains(QStringLiteral("pw")));
-    EXPECT_EQ(db::Target::fromLogOn(QStringLiteral("/data/f"), {}, {}).folder, QStringLiteral("/data/f"));
+    EXPECT_EQ(db::Target::fromLogOn(QStringLiteral("/data/f"), {}, {}).folder,
+              QStringLiteral("/data/f"));
 }
