@@ -48,15 +48,16 @@ TEST_P(AboutTest, HelpAboutShowsVersionAndDatabaseInUse) {
     EXPECT_TRUE(shown.hasIcon);
     const db::Target target = db::Target::parse(database->target());
     if (GetParam() == db::Engine::SQLite) {
-        EXPECT_TRUE(shown.database.contains(QStringLiteral("SQLite"))) << shown.database;
-        EXPECT_TRUE(shown.database.endsWith(target.folder)) << shown.database;
+        EXPECT_TRUE(shown.database.contains(QStringLiteral("SQLite")))
+            << shown.database.toStdString();
+        EXPECT_TRUE(shown.database.endsWith(target.folder)) << shown.database.toStdString();
     } else {
         const QString seen = QStringLiteral("postgresql://pharmacist@%1:%2/%3")
                                  .arg(target.host)
                                  .arg(target.port)
                                  .arg(target.database);
-        EXPECT_TRUE(shown.database.contains(seen)) << shown.database;
-        EXPECT_FALSE(shown.database.contains(Password)) << shown.database;
+        EXPECT_TRUE(shown.database.contains(seen)) << shown.database.toStdString();
+        EXPECT_FALSE(shown.database.contains(Password)) << shown.database.toStdString();
     }
     EXPECT_FALSE(script.exitCode());
 }
@@ -70,6 +71,6 @@ TEST(About, ServerAddressShowsWithoutItsPassword) {
         db::Target::parse(QStringLiteral("postgresql://jsmith:s3cret@dbhost/formulary")));
     EXPECT_TRUE(about.lblDatabase->text().contains(
         QStringLiteral("postgresql://jsmith@dbhost:5432/formulary")))
-        << about.lblDatabase->text();
+        << about.lblDatabase->text().toStdString();
     EXPECT_FALSE(about.lblDatabase->text().contains(QStringLiteral("s3cret")));
 }
