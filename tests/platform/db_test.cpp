@@ -6,8 +6,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <future>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using test_support::EngineTest;
 
@@ -400,6 +403,75 @@ TEST(DataLayerOpen, TargetsParse) {
     EXPECT_EQ(back.options, logOn.options);
     EXPECT_THROW(db::Target::parse(QStringLiteral("postgresql://host/")), AppError);
     EXPECT_THROW(db::Target::parse(QStringLiteral("  ")), AppError);
+}
+
+TEST(DataLayerOpen, NoMessageShowsAPassword) {
+    struct Case {
+        QString typed;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://app:Sec ret@host/db", "postgresql://app:***@host/db"},
+        {"postgres://app:p@ss/w:rd@host:5433/db", "postgres://app:***@host:5433/db"},
+        {"postgresql://host/db?user=app&password=x1&sslmode=require",
+         "postgresql://host/db?user=app&password=***&sslmode=require"},
+        {"could not reach postgresql://app:pw@host/db: timeout",
+         "could not reach postgresql://app:***@host/db: timeout"},
+        {"source was \"postgresql://app:pw@h/db\"", "source was \"postgresql://app:***@h/db\""},
+        {"host=h user=app password=pw dbname=db", "host=h user=app password=*** dbname=db"},
+        {"not \"postgresql://app:Sec ret@host/db\".", "not \"postgresql://app:***@host/db\"."},
+        {"postgresql://app@host:5432/db", "postgresql://app@host:5432/db"},
+        {"/var/lib/formulary", "/var/lib/formulary"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db::Target::masked(c.typed), c.shown) << c.typed.toStdString();
+    // Qt quotes a malformed address whole in its reason.
+    for (const QString& typed : {QStringLiteral("postgresql://app:Sec ret@host:99999/db"),
+                                 QStringLiteral("mysql://app:Sec ret@host/db")}) {
+        try {
+            db::Target::parse(typed);
+            ADD_FAILURE() << "parsed " << typed.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_FALSE(e.description().contains(QStringLiteral("Sec ret"))) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("***"))) << e.what();
+        }
+    }
+}
+
+TEST(DataLayerOpen, OnlyFoldersAndPostgresqlUrlsAreTargets) {
+    for (const char* other : {"mysql://x", "http://host/db", "sqlite:///tmp/db"}) {
+        try {
+            db::Target::parse(QLatin1String(other));
+            ADD_FAILURE() << other << " was taken as a target";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.description().contains(
+                QStringLiteral("neither a folder nor a postgresql:// URL")))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(db::Target::parse(QStringLiteral("postgres://h/db")).engine, db::Engine::PostgreSQL);
+}
+
+TEST(DataLayerOpen, ANewEmbeddedDatabaseIsItsOwnersAlone) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/formulary"));
+    const mode_t previous = umask(022);
+    {
+        db::Connection c(db::Target::parse(folder));
+        c.open(true);
+        c.execute(QStringLiteral("CREATE TABLE inventory.t (x INTEGER)"));
+        c.execute(QStringLiteral("CREATE TABLE patient_data.t (x INTEGER)"));
+        const auto modeOf = [](const QString& path) {
+            struct stat info {};
+            EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+            return info.st_mode & 0777;
+        };
+        EXPECT_EQ(modeOf(folder), 0700u);
+        for (const char* name : {"inventory.db", "inventory.db-wal", "inventory.db-shm",
+                                 "patient_data.db", "patient_data.db-wal"})
+            EXPECT_EQ(modeOf(folder + QLatin1Char('/') + QLatin1String(name)), 0600u) << name;
+    }
+    umask(previous);
 }
 
 TEST(DataLayerOpen, LogOnRebuildsTheTarget) {

@@ -13,6 +13,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <deque>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,12 +136,28 @@ TEST(AdminCommandLine, WrongCommandLinesAreRefusedWithClearErrors) {
          admin::UsageFault,
          "--until must be later than --since"},
         {{"audit", "--database", folder}, admin::Failed, "There is no formulary database"},
+        {{"init", folder, "-x"}, admin::UsageFault, "init has no option -x"},
+        {{"location", "--", "--help"},
+         admin::UsageFault,
+         "location takes no arguments, not \"--help\""},
+        // After "--" a user may be named "-x".
+        {{"user", "passwd", "--database", folder, "--", "-x"},
+         admin::Failed,
+         "There is no formulary database"},
+        {{"upgrade", "mysql://x"}, admin::Failed, "neither a folder nor a postgresql:// URL"},
+        {{"user", "list", "--database", "postgresql://app:Sec ret@host/db"},
+         admin::Failed,
+         "postgresql://app:***@host/db"},
+        {{"location", "postgresql://app:Sec ret@host/db"},
+         admin::UsageFault,
+         "not \"postgresql://app:***@host/db\""},
     };
     for (const Case& c : cases) {
         const Outcome run = runTool(c.args);
         EXPECT_EQ(run.code, c.code) << describe(c.args, run);
         EXPECT_TRUE(run.err.contains(c.message)) << describe(c.args, run);
         EXPECT_TRUE(run.out.isEmpty()) << describe(c.args, run);
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Sec ret"))) << describe(c.args, run);
     }
     // A refused command leaves no database behind.
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -160,6 +178,8 @@ TEST(AdminCommandLine, EveryCommandHasHelp) {
         EXPECT_EQ(run.code, admin::Success) << describe(args, run);
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: formulary-admin ") + command))
             << describe(args, run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\nOptions:\n"))) << describe(args, run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\n  --help "))) << describe(args, run);
     }
     EXPECT_EQ(runTool({QStringLiteral("user"), QStringLiteral("--help")}).code, admin::Success);
 }
@@ -181,15 +201,81 @@ TEST(AdminCommandLine, InitAsksForThePasswordTwice) {
     EXPECT_TRUE(test_support::canLogIn(c, QStringLiteral("admin"), QStringLiteral("s3cret pass")));
 }
 
-TEST(AdminCommandLine, LocationFollowsFormularyDatabase) {
-    qputenv("FORMULARY_DATABASE", "postgresql://db.example/formulary");
+TEST(AdminCommandLine, LocationTellsWhereAndWhyWithoutThePassword) {
+    qputenv("FORMULARY_DATABASE", "postgresql://owner:Sec%20ret@db.example/formulary");
     const Outcome run = runTool({QStringLiteral("location")});
     qunsetenv("FORMULARY_DATABASE");
     EXPECT_EQ(run.code, admin::Success);
-    EXPECT_EQ(run.out, QStringLiteral("postgresql://db.example/formulary\n"));
-    const Outcome fallback = runTool({QStringLiteral("location")});
-    EXPECT_TRUE(fallback.out.trimmed().endsWith(QStringLiteral("/database")))
-        << fallback.out.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("postgresql://owner:***@db.example/formulary\n"));
+    EXPECT_EQ(run.err, QStringLiteral("(from FORMULARY_DATABASE)\n"));
+}
+
+TEST(AdminCommandLine, APasswordCanComeFromStandardInput) {
+    Scratch s;
+    const QString folder = s.path(QStringLiteral("db"));
+    const QString typed = s.file(QStringLiteral("typed"), "from a pipe\n");
+    // Standard input is the file for as long as the tool runs.
+    const int saved = dup(STDIN_FILENO);
+    const int file = open(QFile::encodeName(typed).constData(), O_RDONLY);
+    dup2(file, STDIN_FILENO);
+    const Outcome run = runTool(
+        {QStringLiteral("init"), folder, QStringLiteral("--password-file"), QStringLiteral("-")});
+    dup2(saved, STDIN_FILENO);
+    close(file);
+    close(saved);
+    ASSERT_EQ(run.code, admin::Success) << run.err.toStdString();
+    db::Connection c(db::Target::parse(folder));
+    c.open();
+    EXPECT_TRUE(test_support::canLogIn(c, QStringLiteral("admin"), QStringLiteral("from a pipe")));
+}
+
+TEST(AdminCommandLine, LongWorkShowsProgressUnlessQuiet) {
+    Scratch s;
+    const QByteArray items = kItemHeader + "A1,Aspirin 300 mg,,,,,\n";
+    for (const bool quiet : {false, true}) {
+        const QString folder = s.path(quiet ? QStringLiteral("quiet") : QStringLiteral("told"));
+        QStringList shown;
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        admin::AdminIo io{outStream, errStream, [](const QString&) { return std::nullopt; },
+                          [&shown](const QString& text) { shown << text; }};
+        QStringList generate = {QStringLiteral("generate"), QStringLiteral("50"), folder};
+        QStringList import = {QStringLiteral("import-items"), s.file("items.csv", items),
+                              QStringLiteral("--database"), folder};
+        if (quiet) {
+            generate << QStringLiteral("--quiet");
+            import << QStringLiteral("--quiet");
+        }
+        ASSERT_EQ(admin::runAdmin(generate, io), admin::Success) << err.toStdString();
+        ASSERT_EQ(admin::runAdmin(import, io), admin::Success) << err.toStdString();
+        const QStringList expected =
+            quiet ? QStringList{QString(), QString()}
+                  : QStringList{"generate: step 1 of 6: classifications ...",
+                                "generate: step 2 of 6: generic names ...",
+                                "generate: step 3 of 6: drugs ...",
+                                "generate: step 4 of 6: names in the tree ...",
+                                "generate: step 5 of 6: audit history ...",
+                                "generate: step 6 of 6: saving ...",
+                                QString(),
+                                "import-items: step 1 of 2: reading and checking " + import[1] +
+                                    " ...",
+                                "import-items: step 2 of 2: saving 1 stock items ...",
+                                QString()};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST(AdminCommandLine, FailuresAreLoggedForIt) {
+    QTemporaryDir state;
+    const QByteArray previous = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const Outcome run =
+        runTool({QStringLiteral("upgrade"), state.filePath(QStringLiteral("none"))});
+    qputenv("XDG_STATE_HOME", previous);
+    EXPECT_EQ(run.code, admin::Failed);
+    QFile log(state.filePath(QStringLiteral("formulary/formulary.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("There is no formulary database"));
 }
 
 namespace {
