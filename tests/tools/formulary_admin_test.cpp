@@ -3,8 +3,12 @@
 #include "components/current_user/user_store.h"
 #include "database/audit.h"
 #include "database/csv.h"
+#include "database/hospital.h"
+#include "database/schema.h"
+#include "database/server_roles.h"
 #include "database/user_rights.h"
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 #include "support/log_in.h"
 #include "support/test_database.h"
 
@@ -12,8 +16,11 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <deque>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +158,15 @@ TEST(AdminCommandLine, WrongCommandLinesAreRefusedWithClearErrors) {
         {{"location", "postgresql://app:Sec ret@host/db"},
          admin::UsageFault,
          "not \"postgresql://app:***@host/db\""},
+        {{"backup", folder}, admin::UsageFault, "backup needs TARGET FILE"},
+        {{"backup", folder, s.path("b.tar")}, admin::Failed, "There is no formulary database"},
+        {{"restore", s.file("junk.tar", QByteArray(2048, 'x')), folder},
+         admin::Failed,
+         "junk.tar is no formulary backup"},
+        {{"check", folder}, admin::Failed, "There is no formulary database"},
+        {{"hospital", "set", "--database", folder},
+         admin::UsageFault,
+         "hospital set needs at least one of --name, --company and --address"},
     };
     for (const Case& c : cases) {
         const Outcome run = runTool(c.args);
@@ -166,10 +182,11 @@ TEST(AdminCommandLine, WrongCommandLinesAreRefusedWithClearErrors) {
 TEST(AdminCommandLine, EveryCommandHasHelp) {
     const Outcome overview = runTool({QStringLiteral("--help")});
     ASSERT_EQ(overview.code, admin::Success);
-    const QStringList commands = {"init",        "upgrade",     "demo",       "user add",
-                                  "user passwd", "user class",  "user admin", "user disable",
-                                  "user enable", "user rights", "user list",  "import-items",
-                                  "generate",    "location",    "audit"};
+    const QStringList commands = {"init",         "upgrade",     "demo",       "user add",
+                                  "user passwd",  "user class",  "user admin", "user disable",
+                                  "user enable",  "user rights", "user list",  "import-items",
+                                  "generate",     "location",    "audit",      "hospital show",
+                                  "hospital set", "backup",      "restore",    "check"};
     for (const QString& command : commands) {
         EXPECT_TRUE(overview.out.contains(QStringLiteral("  ") + command + QLatin1Char(' ')))
             << command.toStdString();
@@ -405,6 +422,16 @@ TEST_P(AdminTool, OnlyAdministratorsChangeUsersOnAServer) {
     fails(QStringList(addCarl) << QStringLiteral("--database") << asUser(QStringLiteral("ann")),
           QStringLiteral("The user \"ann\" has no right to change users"));
     ok(QStringList(addCarl) << QStringLiteral("--database") << asUser(QStringLiteral("admin")));
+    // The hospital record, a check and a backup are not a user's either.
+    const std::vector<std::pair<QStringList, QString>> refused = {
+        {{"hospital", "set", "--company", "Not Ann's", "--database", asUser("ann")},
+         "\"ann\" has no right to change users, their rights or the hospital record"},
+        {{"check", asUser("ann")}, "Only the owner or an administrator"},
+        {{"backup", asUser("admin"), s.path("by-admin.tar")}, "with the log-in that owns"},
+    };
+    for (const auto& [args, message] : refused)
+        fails(args, message);
+    EXPECT_FALSE(QFileInfo::exists(s.path("by-admin.tar")));
     auto c = empty->connect();
     EXPECT_TRUE(test_support::canLogIn(*c, QStringLiteral("carl"), QStringLiteral("first-secret")));
 }
@@ -595,6 +622,13 @@ TEST_P(AdminTool, EveryChangingCommandIsAudited) {
          {{"items imported", item, "Renamed item", itemText("New item", "5 mg tablet"),
            itemText("Renamed item", "5 mg tablet")}}},
     };
+    steps.push_back({{"hospital", "set", "--name", "St Luke's", "--company", "St Luke's General",
+                      "--address", "12 Harbour Road"},
+                     {{"hospital record changed",
+                       "hospital record",
+                       "St Luke's",
+                       {},
+                       "St Luke's\nSt Luke's General\n12 Harbour Road"}}});
     if (server)
         steps.push_back(
             {{"user", "disable", "bob"}, {{"user disabled", user, "bob", {}, "log-in disabled"}}});
@@ -764,6 +798,153 @@ TEST_P(AdminTool, AuditReadsWhatTheServerLetsTheUserRead) {
     EXPECT_TRUE(names(audit()).contains(QStringLiteral("carl")));
     const Outcome asAnn = ok({"audit", "--csv", "-", "--database", asUser(QStringLiteral("ann"))});
     EXPECT_EQ(names(auditRecords(asAnn.out.toUtf8())), QStringList{QStringLiteral("ann")});
+}
+
+TEST_P(AdminTool, HospitalShowAndSet) {
+    init();
+    EXPECT_TRUE(ok(onDatabase({"hospital", "show"})).out.startsWith("No hospital record is kept"));
+    ok(onDatabase(
+        {"hospital", "set", "--company", "St Luke's General", "--address", "12 Harbour"}));
+    ok(onDatabase({"hospital", "set", "--name", " St Luke's "}));
+    EXPECT_EQ(ok(onDatabase({"hospital", "show"})).out,
+              QStringLiteral("Name:     St Luke's\nCompany:  St Luke's General\n"
+                             "Address:  12 Harbour\n"));
+}
+
+namespace {
+
+// Adds classifications, each with its node in one transaction, on a
+// connection of its own, until told to stop: a backup taken meanwhile holds
+// each one whole or not at all.
+class Writer {
+public:
+    explicit Writer(const QString& target)
+        : m_thread([this, target] {
+              try {
+                  db::Connection c(db::Target::parse(target));
+                  c.open();
+                  for (int i = 1; !m_stop; ++i) {
+                      const QString name = QStringLiteral("Written %1").arg(i);
+                      db::Transaction t(c);
+                      const QVariant id =
+                          c.query(QStringLiteral("INSERT INTO inventory.tbForClassification"
+                                                 " (ClassificationName, name_folded) VALUES (?, ?)"
+                                                 " RETURNING ClassificationID"),
+                                  {name, name.toLower()})
+                              .field(0);
+                      c.execute(QStringLiteral("INSERT INTO inventory.tbFormularyNode (Node_Key,"
+                                               " Node_Parent, Node_Level, node_type,"
+                                               " ClassificationID, NodeName, name_folded)"
+                                               " VALUES (?, '_0', 1, '1', ?, ?, ?)"),
+                                {QStringLiteral("_%1").arg(i), id, name, name.toLower()});
+                      t.commit();
+                      ++m_written;
+                  }
+              } catch (const std::exception& e) {
+                  m_error = e.what();
+              }
+          }) {}
+    ~Writer() { stop(); }
+
+    int written() const { return m_written; }
+    // Stops and answers the error that ended the writing early, if any.
+    std::string stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_written{0};
+    std::string m_error;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A backup taken while another connection writes restores into a database
+// that passes check, with its users, their passwords and the hospital record;
+// a restore over a database needs --replace, and is audited.
+TEST_P(AdminTool, BackupAndRestoreRoundTripWhileAnotherConnectionWrites) {
+    const bool server = GetParam() == db::Engine::PostgreSQL;
+    init();
+    ok(onDatabase(
+        {"hospital", "set", "--company", "St Luke's General", "--address", "12 Harbour"}));
+    const QString file = s.path(QStringLiteral("formulary.tar"));
+    int before = 0;
+    {
+        Writer writer(target);
+        while (writer.written() < 5)
+            QThread::msleep(5);
+        before = writer.written();
+        const Outcome made = ok({"backup", target, file});
+        EXPECT_TRUE(made.out.contains(QStringLiteral("into ") + file)) << made.out.toStdString();
+        EXPECT_EQ(made.out.contains(QStringLiteral("password verifiers came along")), server);
+        while (writer.written() < before + 5)
+            QThread::msleep(5);
+        EXPECT_EQ(writer.stop(), std::string());
+    }
+    EXPECT_EQ(QFileInfo(file).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    QString restored = s.path(QStringLiteral("restored"));
+    if (server) {
+        fails({"restore", file, s.path(QStringLiteral("folder"))}, "backup of a database server");
+        restored = target;
+        auto c = empty->connect();
+        database::dropFormulary(*c);
+    } else {
+        fails({"restore", file, "postgresql://localhost/x"}, "backup of an embedded database");
+    }
+    EXPECT_TRUE(ok({"restore", file, restored}).out.contains(QStringLiteral("passed every check")));
+    fails({"restore", file, restored}, "restore with --replace to replace it");
+    ok({"restore", file, restored, "--replace"});
+
+    db::Connection c(db::Target::parse(restored));
+    c.open();
+    const int classifications =
+        c.query(QStringLiteral("SELECT COUNT(*) FROM inventory.tbForClassification"))
+            .field(0)
+            .toInt();
+    EXPECT_GE(classifications, before) << "changes that were only in the write-ahead log";
+    EXPECT_TRUE(ok({"check", restored}).out.endsWith(QStringLiteral(" passed every check.\n")));
+    EXPECT_TRUE(test_support::canLogIn(c, QStringLiteral("admin"), QStringLiteral("first-secret")));
+    EXPECT_EQ(database::readHospital(c)->company, QStringLiteral("St Luke's General"));
+    const std::vector<database::audit::Line> lines = database::audit::trail(c, {}, {});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().action, QStringLiteral("database restored"));
+    EXPECT_EQ(lines.back().kind, QStringLiteral("database"));
+    EXPECT_TRUE(lines.back().after.startsWith(QStringLiteral("formulary.tar, a backup of ")));
+}
+
+// Check names each finding and fails on any.
+TEST_P(AdminTool, CheckFindsOrphansDuplicatesAndMissingGrants) {
+    init();
+    EXPECT_TRUE(ok({"check", target}).out.endsWith(QStringLiteral(" passed every check.\n")));
+    auto c = empty->connect();
+    const QVariant lost =
+        c->query(QStringLiteral("INSERT INTO inventory.tbForClassification (ClassificationName,"
+                                " name_folded) VALUES ('Lost', 'lost') RETURNING ClassificationID"))
+            .field(0);
+    c->execute(QStringLiteral("INSERT INTO inventory.tbforgeneric (genericname, name_folded)"
+                              " VALUES ('Zinc', 'zinc'), ('ZINC', 'zinc')"));
+    QStringList expected = {
+        QStringLiteral("orphan: classification %1 \"Lost\" has no place in the tree")
+            .arg(lost.toString()),
+        QStringLiteral("duplicate: 2 generic names are named \"ZINC\"")};
+    if (GetParam() == db::Engine::PostgreSQL) {
+        const QString users = database::server_roles::usersGroup(*c);
+        c->execute(QStringLiteral("REVOKE SELECT ON inventory.tbforgeneric FROM %1").arg(users));
+        expected << QStringLiteral("grant: %1 cannot read inventory.tbforgeneric").arg(users);
+    }
+    const Outcome run = runTool({"check", target});
+    EXPECT_EQ(run.code, admin::Failed);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << run.out.toStdString();
+    EXPECT_EQ(lines.mid(0, expected.size()), expected);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": %1 findings.").arg(expected.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdminTool, testing::ValuesIn(test_support::engines()),
