@@ -1,5 +1,6 @@
 #include "database/check.h"
 
+#include "database/name_search.h"
 #include "database/schema.h"
 #include "database/server_changes.h"
 #include "database/server_roles.h"
@@ -209,6 +210,12 @@ std::vector<Finding> run(db::Connection& c) {
     }
     for (const Question& q : kData)
         ask(c, q, QLatin1String(q.sql), findings);
+    for (const QString& table : nameIndexesOutOfStep(c))
+        findings.push_back(
+            {QStringLiteral("index"),
+             QStringLiteral("the search index of %1 names other rows than the "
+                            "table holds (\"formulary-admin upgrade\" fills it anew)")
+                 .arg(table)});
     if (c.engine() == db::Engine::PostgreSQL)
         checkServer(c, findings);
     return findings;

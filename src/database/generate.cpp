@@ -2,6 +2,7 @@
 
 #include "components/formulary_data/node_store.h"
 #include "database/audit.h"
+#include "database/name_search.h"
 #include "database/node_names.h"
 #include "database/setup.h"
 #include "platform/app_error.h"
@@ -280,6 +281,11 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     constexpr int kSteps = 6;
     db::Transaction t(c);
     requireEmptyFormulary(c);
+    // The search indexes are filled once, from the written rows.
+    constexpr IndexedTable kIndexedTables[] = {IndexedTable::Classifications,
+                                               IndexedTable::Generics, IndexedTable::Items};
+    for (IndexedTable table : kIndexedTables)
+        pauseNameIndex(c, table);
     Builder builder(c);
     tell(progress, 1, kSteps, QStringLiteral("classifications"));
     builder.addClassifications(shape.classifications);
@@ -287,12 +293,20 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     shape.otherDetails = builder.addGenerics(shape.generics, shape.unassignedGenerics);
     tell(progress, 3, kSteps, QStringLiteral("drugs"));
     builder.addItems(shape.drugs, shape.unplacedItems);
+    for (IndexedTable table : kIndexedTables)
+        refillNameIndex(c, table);
     tell(progress, 4, kSteps, QStringLiteral("names in the tree"));
     syncAllNodeNames(c);
     tell(progress, 5, kSteps, QStringLiteral("audit history"));
     noteGenerated(c);
     tell(progress, 6, kSteps, QStringLiteral("saving"));
     t.commit();
+    // A server plans by statistics of the tables, which autovacuum gathers
+    // only a while later: until then a search of the new rows may read them all.
+    if (c.engine() == db::Engine::PostgreSQL)
+        c.execute(QStringLiteral("ANALYZE inventory.tbForClassification, inventory.tbforgeneric,"
+                                 " inventory.tbinvmaster, inventory.tbFormularyNode,"
+                                 " inventory.tbFormularyOtherDetails"));
     return shape;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/audit.h"
 #include "database/change.h"
+#include "database/name_search.h"
 #include "database/node_names.h"
 #include "database/server_changes.h"
 #include "platform/app_error.h"
@@ -69,6 +70,18 @@ int dropUnchangedItems(db::Connection& c) {
                              .arg(kStaging, stored.join(u','), staged.join(u','))));
 }
 
+// The staged items whose searched texts are new or change.
+qint64 searchedTextsWritten(db::Connection& c) {
+    return c
+        .query(QStringLiteral("SELECT COUNT(*) FROM %1 s WHERE NOT EXISTS (SELECT 1 FROM"
+                              " inventory.tbinvmaster m WHERE m.itemid = s.itemid"
+                              " AND m.name_folded = s.name_folded"
+                              " AND m.description_folded = s.description_folded)")
+                   .arg(kStaging))
+        .field(0)
+        .toLongLong();
+}
+
 // Rewrites the stored items that are staged, then adds the others: the
 // database checks each row it writes, so none is written twice. The number
 // of items added and of items updated.
@@ -110,7 +123,13 @@ ImportSummary saveItems(db::Connection& c, const std::vector<StockItem>& items,
             writing();
         const int unchanged = dropUnchangedItems(c);
         audit::noteImportedItems(c, kStaging, kColumns.mid(1, 6), ItemColumns.mid(1), target.who);
+        const bool refill =
+            refillPays(c, IndexedTable::Items, [&] { return searchedTextsWritten(c); });
+        if (refill)
+            pauseNameIndex(c, IndexedTable::Items);
         const auto [added, updated] = mergeStagedItems(c);
+        if (refill)
+            refillNameIndex(c, IndexedTable::Items);
         summary = {added, updated, unchanged};
         return true;
     });

@@ -398,6 +398,14 @@ void formularyStatus(Connection& c) {
         grantServerAccess(c);
 }
 
+// Version 10: the embedded trigram indexes keep no sizes of the texts, and
+// a bulk write pauses their triggers and fills them once (see
+// pauseNameIndex). They are made anew; on a server nothing changes.
+void lighterNameIndexes(Connection& c) {
+    if (c.engine() == Engine::SQLite)
+        createNameIndexes(c);
+}
+
 struct Upgrade {
     int version;
     std::function<void(Connection&)> apply;
@@ -408,6 +416,7 @@ const std::vector<Upgrade>& upgrades() {
         {1, createVersion1},       {2, serverLogins}, {3, blankNamesRefused},
         {4, serverEnforcesRights}, {5, inputLimits},  {6, auditHistory},
         {7, fasterLimitTriggers},  {8, nameIndexes},  {9, formularyStatus},
+        {10, lighterNameIndexes},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "components/formulary_data/formulary.h"
 #include "components/formulary_data/node_store.h"
 #include "database/generate.h"
+#include "database/procedures.h"
 #include "platform/app_error.h"
 #include "support/test_database.h"
 
@@ -102,6 +103,19 @@ TEST_P(Generate, BuildsAConsistentTreeOfAboutTheSizeAsked) {
         formulary.Classifications.LoadClassifications(formulary_data::node_store::RootKey, false);
     EXPECT_GT(top.recordCount(), 0);
     EXPECT_EQ(top.text(QStringLiteral("node_type")), QStringLiteral("1"));
+
+    // Its search indexes, filled once, find what a scan finds, and the
+    // triggers keep them in step afterwards.
+    const int found = database::For_SearchNodeList(*conn, QStringLiteral("ambro")).recordCount();
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(found, count(QStringLiteral("SELECT COUNT(*) FROM inventory.tbFormularyNode"
+                                          " WHERE name_folded LIKE '%ambro%'")));
+    EXPECT_EQ(formulary.Generics.OtherDrugs(0, 3, QStringLiteral("ambro"), 0).recordCount(),
+              count(QStringLiteral("SELECT COUNT(*) FROM inventory.tbinvmaster"
+                                   " WHERE name_folded LIKE '%ambro%'"
+                                   " OR description_folded LIKE '%ambro%'")));
+    ASSERT_TRUE(formulary.Generics.NewGeneric(QStringLiteral("Ambrozyme"), nullptr));
+    EXPECT_EQ(formulary.Generics.ListGeneric(QStringLiteral("ambroz")).recordCount(), 1);
 }
 
 TEST_P(Generate, TheSameSizeGivesTheSameFormularyAndAFilledDatabaseIsRefused) {

@@ -192,6 +192,30 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                           {},
                           {}}});
     agree("an import");
+
+    // An import that writes every item's searched text fills the index anew
+    // instead; the triggers keep it in step again afterwards.
+    std::vector<database::StockItem> renamed;
+    const db::Recordset items = conn->query(
+        QStringLiteral("SELECT itemid, itemname, description FROM inventory.tbinvmaster"));
+    for (int row = 0; row < items.recordCount(); ++row)
+        renamed.push_back({items.value(row, 0).toString(),
+                           items.value(row, 1).toString() + QStringLiteral(" Ward"),
+                           QStringLiteral("ßig ") + items.value(row, 2).toString(),
+                           {},
+                           {},
+                           {},
+                           {}});
+    database::saveItems(f.connection(), renamed);
+    agree("an import of every item");
+    database::saveItems(f.connection(), {{QStringLiteral("NEW1"),
+                                          QStringLiteral("Cefazolin"),
+                                          QStringLiteral("1 g"),
+                                          {},
+                                          {},
+                                          {},
+                                          {}}});
+    agree("an import after it");
 }
 
 TEST_P(Procedures, TraceParentWritesTheNodeAndItsAncestors) {

@@ -1,6 +1,7 @@
 #include "admin.h"
 
 #include "components/current_user/user_store.h"
+#include "components/formulary_data/formulary.h"
 #include "database/audit.h"
 #include "database/csv.h"
 #include "database/hospital.h"
@@ -1131,6 +1132,37 @@ TEST_P(AdminTool, CheckFindsOrphansDuplicatesAndMissingGrants) {
     ASSERT_EQ(lines.size(), expected.size() + 1) << run.out.toStdString();
     EXPECT_EQ(lines.mid(0, expected.size()), expected);
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": %1 findings.").arg(expected.size())));
+}
+
+// The item master's search index is kept by rowid, which a VACUUM may
+// renumber: check finds an index that names other rows, and upgrade fills
+// it anew.
+TEST_P(AdminTool, CheckFindsASearchIndexOutOfStepAndUpgradeMendsIt) {
+    if (GetParam() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server's trigram indexes are the tables' own";
+    init();
+    auto c = empty->connect();
+    for (const char* id : {"A1", "A2", "A3"})
+        c->execute(QStringLiteral("INSERT INTO inventory.tbinvmaster (itemid, itemname,"
+                                  " name_folded, description_folded)"
+                                  " VALUES (?, 'Ambroxol', 'ambroxol', '')"),
+                   {QLatin1String(id)});
+    // As a VACUUM that renumbers rows: no trigger watches the rowid.
+    c->execute(QStringLiteral("UPDATE inventory.tbinvmaster SET rowid = rowid + 10"));
+    formulary_data::Formulary formulary;
+    ASSERT_TRUE(formulary.Connect(target));
+    EXPECT_EQ(formulary.Generics.OtherDrugs(0, 1, QStringLiteral("ambro"), 0).recordCount(), 0);
+
+    const Outcome run = runTool({"check", target});
+    EXPECT_EQ(run.code, admin::Failed);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral(
+        "index: the search index of inventory.tbinvmaster names other rows than the table holds")))
+        << run.out.toStdString();
+    EXPECT_TRUE(
+        ok({"upgrade", target})
+            .out.contains(QStringLiteral("Filled the search index of inventory.tbinvmaster")));
+    EXPECT_TRUE(ok({"check", target}).out.endsWith(QStringLiteral(" passed every check.\n")));
+    EXPECT_EQ(formulary.Generics.OtherDrugs(0, 1, QStringLiteral("ambro"), 0).recordCount(), 3);
 }
 
 // What the one CSV writer writes, the reader reads back unchanged, whichever

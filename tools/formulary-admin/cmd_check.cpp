@@ -55,7 +55,8 @@ Command checkCommand() {
                 "Names each finding on a line of its own: damaged embedded files (SQLite's\n"
                 "integrity check), orphans (tree nodes without their parent or entry, entries\n"
                 "or rights left without theirs), duplicate classification and generic names,\n"
-                "a schema version other than this program's, and on a server missing change\n"
+                "a schema version other than this program's, an embedded search index that\n"
+                "names other rows than its table holds, and on a server missing change\n"
                 "functions, grants, row-level rules and users' log-ins. On a server, run it as\n"
                 "the owner or an administrator of the formulary. It changes nothing."),
             {},

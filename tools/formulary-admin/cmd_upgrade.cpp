@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "database/name_search.h"
 #include "database/schema.h"
 #include "database/server_roles.h"
 #include "platform/app_error.h"
@@ -29,6 +30,10 @@ int runUpgrade(const Arguments& args, AdminIo& io) {
                       .arg(c.target().display())
                       .arg(before)
                       .arg(database::CurrentSchemaVersion);
+    for (const QString& table : database::mendNameIndexes(c))
+        io.out << QStringLiteral("Filled the search index of %1 anew: it named other rows than "
+                                 "the table holds.\n")
+                      .arg(table);
     if (c.engine() == db::Engine::PostgreSQL) {
         const QStringList waiting = database::server_roles::usersWithoutLogin(c);
         if (!waiting.isEmpty())
@@ -51,7 +56,9 @@ Command upgradeCommand() {
                 "The program upgrades an embedded database by itself; a server database only\n"
                 "through this command, which holds a lock so that two upgrades never run at once.\n"
                 "On a server it installs the extension pg_trgm for the search index, which\n"
-                "needs CREATE on the database (the superuser or the database's owner)."),
+                "needs CREATE on the database (the superuser or the database's owner).\n"
+                "On an embedded database it fills a search index anew that names other rows\n"
+                "than its table holds (\"formulary-admin check\" finds one)."),
             {},
             runUpgrade};
 }
