@@ -112,17 +112,19 @@ NameSearch embeddedSearch(const QStringList& columns, const QString& folded, Nam
     return s;
 }
 
-// LIKE is what pg_trgm's index serves; strpos, which no index serves, keeps
-// a short key's statement (and its cached plan) a plain scan.
+// LIKE is what pg_trgm's index serves. A short key's LIKE is wrapped in IS
+// TRUE, which no index serves, so that its statement (and its cached plan)
+// stays a plain scan; the server still estimates its rows from the column's
+// statistics, where strpos was taken to match a third of the table and had
+// every row of the tree hashed to join a few thousand.
 NameSearch serverSearch(const QStringList& columns, const QString& key, const QString& folded) {
-    const bool indexed = indexedKey(folded);
+    const QString term = indexedKey(folded) ? QStringLiteral("%1 LIKE ? ESCAPE '\\'")
+                                            : QStringLiteral("(%1 LIKE ? ESCAPE '\\') IS TRUE");
     QStringList terms;
     NameSearch s;
     for (const QString& column : columns) {
-        terms << (indexed ? QStringLiteral("%1 LIKE ? ESCAPE '\\'")
-                          : QStringLiteral("strpos(%1, ?) > 0"))
-                     .arg(column);
-        s.params << (indexed ? db::containsPattern(key) : QVariant(folded));
+        terms << term.arg(column);
+        s.params << db::containsPattern(key);
     }
     s.condition = QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return s;

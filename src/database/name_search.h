@@ -12,8 +12,8 @@ namespace database {
 // On a server the index is pg_trgm's GIN index of the column, which LIKE
 // uses by itself; on the embedded engine an FTS5 table with the trigram
 // tokenizer over the folded text (case-sensitive), kept in step by triggers.
-// Shorter keys, which no trigram index narrows, scan with the engine's
-// plain substring search.
+// Shorter keys, which no trigram index narrows, scan: with instr on the
+// embedded engine, with a LIKE that no index serves on a server.
 
 // The indexed names a search may narrow by.
 enum class NameIndex {
