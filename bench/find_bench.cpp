@@ -96,7 +96,6 @@ QStringList deepDrugs(db::Connection& c) {
 // Logs in as the program does and opens each drug's path from a tree that
 // shows only its first level.
 void timeOpenPath(const QString& target, db::Connection& c, Result& r) {
-    bench::addUser(c);
     frmFormulary& window = bench::startProgram(target);
     db::Connection& session = mdlFormulary.objCurrentUser->sqlconnection();
     std::vector<double> times;
@@ -122,6 +121,8 @@ Result run(const QString& engine, const QString& target, Limits limits) {
     c.open(true);
     database::upgrade(c);
     const database::GeneratedFormulary generated = database::generateFormulary(c, kNodes);
+    // Made before the session, whose log-in has no user of its own.
+    bench::addUser(c);
     database::beginSession(c, QStringLiteral("BENCH"));
     std::printf("%s: %d nodes (%d classifications, %d generic names, %d drugs)\n",
                 qPrintable(engine), generated.nodes(), generated.classifications,
