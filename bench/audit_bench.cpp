@@ -13,7 +13,7 @@
 #include "program_start.h"
 
 #include "components/formulary_data/formulary.h"
-#include "components/formulary_data/node_store.h"
+#include "components/formulary_data/node_keys.h"
 #include "core/mdlFormulary.h"
 #include "database/audit.h"
 #include "database/generate.h"
@@ -193,7 +193,7 @@ std::vector<Workload> workloads(const QString& target, db::Connection& owner, fr
     const std::vector<qint64> codes = bench::addUnplacedGenerics(target, kMovedName, kMoved);
     const database::NodeIdentity first = formulary.NodeFormulary.IdentityOf(from.first).value();
     for (int i = 0; i < kMoved; ++i) {
-        QString key = formulary_data::node_store::childKey(from.first, i + 1);
+        QString key = formulary_data::childKey(from.first, i + 1);
         if (!formulary.Generics.AddGeneric(first, key, {}, codes[std::size_t(i)]))
             throw std::runtime_error("a generic name to move could not be placed");
     }

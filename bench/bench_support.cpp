@@ -97,14 +97,14 @@ void emptyServerDatabase(const QString& url) {
 namespace {
 
 // The id of the node of that type with the most children of the other type.
-qint64 busiest(db::Connection& c, const QString& idColumn, const QString& childType) {
+qint64 busiest(db::Connection& c, const QString& idColumn, database::NodeKind childType) {
     return c
         .query(QStringLiteral("SELECT p.%1 FROM inventory.tbFormularyNode p"
                               " JOIN inventory.tbFormularyNode n ON n.Node_Parent = p.Node_Key"
                               " WHERE n.node_type = ? GROUP BY p.%1"
                               " ORDER BY COUNT(*) DESC, p.%1")
                    .arg(idColumn),
-               {childType})
+               {database::nodeTypeOf(childType)})
         .field(0)
         .toLongLong();
 }
@@ -112,11 +112,11 @@ qint64 busiest(db::Connection& c, const QString& idColumn, const QString& childT
 } // namespace
 
 qint64 busiestClassification(db::Connection& c) {
-    return busiest(c, QStringLiteral("ClassificationID"), QStringLiteral("2"));
+    return busiest(c, QStringLiteral("ClassificationID"), database::NodeKind::Generic);
 }
 
 qint64 busiestGeneric(db::Connection& c) {
-    return busiest(c, QStringLiteral("GenericID"), QStringLiteral("3"));
+    return busiest(c, QStringLiteral("GenericID"), database::NodeKind::Drug);
 }
 
 void addUser(db::Connection& c) {

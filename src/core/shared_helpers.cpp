@@ -1,5 +1,6 @@
 #include "core/shared_helpers.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/mdlFormulary.h"
 #include "platform/app_error.h"
 #include "platform/ui/flex_grid.h"
@@ -7,53 +8,47 @@
 
 #include <limits>
 
-namespace {
-
-QString candidateKey(const QString& base, qint64 number) {
-    if (base == QLatin1String("0"))
-        return QStringLiteral("_%1").arg(number);
-    return QStringLiteral("_%1.%2").arg(base.trimmed()).arg(number);
-}
-
-} // namespace
-
 QString NewNodeKey(const QString& strParentKey, int intCount) try {
-    const QString base = strParentKey.mid(1);
+    const QString parent = strParentKey.trimmed();
     // One read of the parent's stored children instead of one query per candidate.
-    const QSet<qint64> taken = mdlFormulary.objFormulary->NodeFormulary.ChildNumbers(strParentKey);
+    const QSet<qint64> taken = mdlFormulary.objFormulary->NodeFormulary.ChildNumbers(parent);
     for (qint64 i = intCount; i >= 1; --i)
         if (!taken.contains(i))
-            return candidateKey(base, i);
+            return formulary_data::childKey(parent, i);
     for (qint64 i = 1; i <= std::numeric_limits<int>::max(); ++i)
         if (!taken.contains(i))
-            return candidateKey(base, i);
+            return formulary_data::childKey(parent, i);
     throw AppError(AppError::Overflow, QStringLiteral("Overflow"),
                    QStringLiteral("mdlFormulary.NewNodeKey"));
 } catch (...) {
     AppError::raiseAgainFrom(QStringLiteral("mdlFormulary.NewNodeKey"));
 }
 
-QString NodeImageKey(const QString& strNodeType) {
-    if (strNodeType == QLatin1String("1"))
+QString NodeImageKey(database::NodeKind nodeType) {
+    switch (nodeType) {
+    case database::NodeKind::Classification:
         return QStringLiteral("bookclose");
-    if (strNodeType == QLatin1String("2"))
+    case database::NodeKind::Generic:
         return QStringLiteral("capsule");
-    if (strNodeType == QLatin1String("3"))
+    case database::NodeKind::Drug:
         return QStringLiteral("tablet");
+    case database::NodeKind::Root:
+        break;
+    }
     return {};
 }
 
 database::NodeIdentity ShownIdentity(const QTreeWidgetItem* node) {
     using database::NodeKind;
     const QString key = ui::KeyedTree::keyOf(node);
-    if (key == RootKey)
+    if (key == formulary_data::RootKey)
         return {key, NodeKind::Root, qint64(0)};
     const QString image = ui::KeyedTree::imageOf(node);
     const QString tag = ui::KeyedTree::tagOf(node);
     NodeKind kind = NodeKind::Drug;
-    if (image == NodeImageKey(QStringLiteral("1")))
+    if (image == NodeImageKey(NodeKind::Classification))
         kind = NodeKind::Classification;
-    else if (image == NodeImageKey(QStringLiteral("2")))
+    else if (image == NodeImageKey(NodeKind::Generic))
         kind = NodeKind::Generic;
     if (tag.isEmpty())
         return {key, kind, {}};

@@ -13,17 +13,15 @@ class FlexGrid;
 
 // Small routines that several windows share.
 
-// The key of the tree's root, "All Classification".
-inline const QString RootKey = QStringLiteral("_0");
-
 // A free key for a new child of the parent node, asked of the stored
 // formulary: candidates count, count - 1, ..., 1, then 1, 2, 3, ... upwards,
 // so that a gap left by a deleted child is reused first. Callers pass the
 // number of children the parent shows in the tree.
 QString NewNodeKey(const QString& strParentKey, int intCount);
 
-// "bookclose", "capsule" or "tablet" for node types "1", "2", "3"; else "".
-QString NodeImageKey(const QString& strNodeType);
+// "bookclose", "capsule" or "tablet" for a classification, generic name or
+// drug; "" for the root.
+QString NodeImageKey(database::NodeKind nodeType);
 
 // The entry a tree node shows, as this workstation read it: its key, the
 // kind its picture tells and the id in its tag (the classification's or

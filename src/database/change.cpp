@@ -127,6 +127,13 @@ QString nodeTypeOf(NodeKind kind) {
     return QStringLiteral("0");
 }
 
+NodeKind nodeKindOf(const QString& storedType) {
+    for (const NodeKind kind : {NodeKind::Classification, NodeKind::Generic, NodeKind::Drug})
+        if (storedType == nodeTypeOf(kind))
+            return kind;
+    return NodeKind::Root;
+}
+
 bool sameEntry(const NodeIdentity& seen, const NodeIdentity& stored) {
     return seen.key == stored.key && seen.type == stored.type &&
            (seen.id.isNull() || seen.id.toString() == stored.id.toString());

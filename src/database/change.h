@@ -19,7 +19,10 @@ struct NodeIdentity {
 };
 
 // The node type a kind of node is stored with: "1", "2", "3"; "0" for the root.
+// Only what reads or writes the stored type converts.
 QString nodeTypeOf(NodeKind kind);
+// The kind of a stored node type; the root's for any type but "1", "2", "3".
+NodeKind nodeKindOf(const QString& storedType);
 
 // Whether the stored node is the entry the workstation saw: of its kind, and
 // with its id when it knew one.

@@ -2,7 +2,7 @@
 
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"
-#include "components/formulary_data/node_store.h"
+#include "components/formulary_data/node_keys.h"
 #include "database/csv.h"
 #include "database/formulary_status.h"
 #include "database/hospital.h"
@@ -117,7 +117,7 @@ private:
     }
 
     static QString nextKey(Open& parent) {
-        return formulary_data::node_store::childKey(parent.node.key, ++parent.children);
+        return formulary_data::childKey(parent.node.key, ++parent.children);
     }
 
     formulary_data::Formulary& m_formulary;

@@ -1,6 +1,6 @@
 #include "database/formulary_transfer.h"
 
-#include "components/formulary_data/node_store.h"
+#include "components/formulary_data/node_keys.h"
 #include "database/audit.h"
 #include "database/change.h"
 #include "database/csv.h"
@@ -20,9 +20,9 @@ namespace database {
 
 namespace {
 
-using formulary_data::node_store::childKey;
-using formulary_data::node_store::childNumber;
-using formulary_data::node_store::RootKey;
+using formulary_data::childKey;
+using formulary_data::childNumber;
+using formulary_data::RootKey;
 
 const QString kNodes = QStringLiteral("inventory.tbFormularyNode");
 const QString kNotes = QStringLiteral("formulary_import_notes");
@@ -34,7 +34,7 @@ struct Node {
     QString key;
     QString parent;
     int level = 0;
-    QString type;
+    NodeKind type = NodeKind::Root;
     qint64 id = 0; // the classification's or generic name's
     QString itemid;
     QString name; // the classification's or generic name's
@@ -65,8 +65,8 @@ Stored readStored(db::Connection& c) {
         " WHERE n.node_type <> '0' ORDER BY n.Node_Level, n.Node_Key"));
     for (int r = 0; r < rs.recordCount(); ++r)
         s.nodes.push_back({textAt(rs, r, 0), textAt(rs, r, 1), rs.value(r, 2).toInt(),
-                           textAt(rs, r, 3), rs.value(r, 4).toLongLong(), textAt(rs, r, 5),
-                           textAt(rs, r, 6), textAt(rs, r, 7)});
+                           nodeKindOf(textAt(rs, r, 3)), rs.value(r, 4).toLongLong(),
+                           textAt(rs, r, 5), textAt(rs, r, 6), textAt(rs, r, 7)});
     rs = c.query(
         QStringLiteral("SELECT GenericID, genericname, name_folded FROM inventory.tbforgeneric"
                        " ORDER BY GenericID"));
@@ -124,9 +124,9 @@ std::pair<std::vector<Row>, int> exportRows(const Stored& s, FormularyExport& su
     QSet<qint64> placedGenerics;
     for (const Node& n : s.nodes) {
         children[n.parent].push_back(&n);
-        if (n.type == QLatin1String("1"))
+        if (n.type == NodeKind::Classification)
             classPath.insert(n.key, classPath.value(n.parent) << n.name);
-        else if (n.type == QLatin1String("2"))
+        else if (n.type == NodeKind::Generic)
             placedGenerics.insert(n.id);
         else
             placedItems.insert(n.itemid);
@@ -135,12 +135,12 @@ std::pair<std::vector<Row>, int> exportRows(const Stored& s, FormularyExport& su
     int depth = 1;
     for (const Node& n : s.nodes) {
         const bool empty = !children.contains(n.key);
-        if (n.type == QLatin1String("1")) {
+        if (n.type == NodeKind::Classification) {
             ++summary.classifications;
             depth = std::max(depth, int(classPath.value(n.key).size()));
             if (empty)
                 rows.push_back({0, classPath.value(n.key), {}, {}, {}});
-        } else if (n.type == QLatin1String("2")) {
+        } else if (n.type == NodeKind::Generic) {
             ++summary.generics;
             const Row row{0, classPath.value(n.parent), n.name, {}, s.details.value(n.id)};
             if (empty)
@@ -329,12 +329,12 @@ public:
             m_nodeAt.insert(n.key, &n);
             if (const auto number = childNumber(n.parent, n.key))
                 m_lastChild[n.parent] = std::max(m_lastChild.value(n.parent), *number);
-            if (n.type == QLatin1String("1")) {
+            if (n.type == NodeKind::Classification) {
                 const QString at = siblingKey(n.parent, n.folded);
                 if (!m_classAt.contains(at))
                     m_classAt.insert(at, n.key);
                 m_paths.insert(n.key, pathOf(n.parent) << n.name);
-            } else if (n.type == QLatin1String("2")) {
+            } else if (n.type == NodeKind::Generic) {
                 m_genericNode.insert(n.id, &n);
             } else {
                 m_drugNode.insert(n.itemid, &n);
@@ -567,9 +567,9 @@ private:
 
 // ---- Writing a plan ----
 
-QVariantList nodeRow(const NewNode& node, const QString& type, const QVariant& classId,
+QVariantList nodeRow(const NewNode& node, NodeKind type, const QVariant& classId,
                      const QVariant& genericId, const QVariant& itemid) {
-    return {node.key, node.parent, node.level, type, classId, genericId, itemid};
+    return {node.key, node.parent, node.level, nodeTypeOf(type), classId, genericId, itemid};
 }
 
 const QStringList kNodeColumns = {
@@ -590,7 +590,7 @@ void addClasses(db::Connection& c, std::vector<PlannedClass>& classes,
                        {p.name, db::foldText(p.name)})
                    .field(0)
                    .toLongLong();
-        nodes.push_back(nodeRow(p.node, QStringLiteral("1"), p.id, {}, {}));
+        nodes.push_back(nodeRow(p.node, NodeKind::Classification, p.id, {}, {}));
         notes.push_back({QStringLiteral("add"), kind, QString::number(p.id), p.node.key, p.name,
                          QVariant(), p.path});
     }
@@ -624,7 +624,7 @@ void addGenerics(db::Connection& c, std::vector<PlannedGeneric>& generics,
         if (g.action == Action::Added)
             g.id = ids.value(db::foldText(g.name));
         if (!g.node.key.isEmpty())
-            nodes.push_back(nodeRow(g.node, QStringLiteral("2"), {}, g.id, {}));
+            nodes.push_back(nodeRow(g.node, NodeKind::Generic, {}, g.id, {}));
         const QString id = QString::number(g.id);
         if (g.action == Action::Added)
             notes.push_back(
@@ -645,7 +645,7 @@ void addDrugs(const std::vector<PlannedDrug>& drugs, std::vector<QVariantList>& 
     for (const PlannedDrug& d : drugs) {
         if (d.node.key.isEmpty())
             continue;
-        nodes.push_back(nodeRow(d.node, QStringLiteral("3"), {}, {}, d.itemid));
+        nodes.push_back(nodeRow(d.node, NodeKind::Drug, {}, {}, d.itemid));
         if (d.action == Action::Moved)
             notes.push_back({QStringLiteral("move"), kind, d.itemid, d.node.key, d.name,
                              d.storedGeneric, d.genericName});

@@ -1,7 +1,8 @@
 #include "database/generate.h"
 
-#include "components/formulary_data/node_store.h"
+#include "components/formulary_data/node_keys.h"
 #include "database/audit.h"
+#include "database/change.h"
 #include "database/name_search.h"
 #include "database/node_names.h"
 #include "database/setup.h"
@@ -16,8 +17,8 @@ namespace database {
 
 namespace {
 
-using formulary_data::node_store::childKey;
-using formulary_data::node_store::RootKey;
+using formulary_data::childKey;
+using formulary_data::RootKey;
 
 constexpr int MaxClassificationDepth = 4;
 constexpr int MaxTopClassifications = 40;
@@ -139,8 +140,8 @@ public:
             const QString parentKey = parent < 0 ? RootKey : m_classes[parent].key;
             const int level = parent < 0 ? 1 : m_classes[parent].level + 1;
             m_classes.push_back({nextKey(parentKey), level, parent, names[i]});
-            nodes.push_back(
-                {m_classes.back().key, parentKey, level, QStringLiteral("1"), ids.value(names[i])});
+            nodes.push_back({m_classes.back().key, parentKey, level,
+                             nodeTypeOf(NodeKind::Classification), ids.value(names[i])});
         }
         m_c.copyRows(kNodes, nodeColumns(QStringLiteral("ClassificationID")), nodes);
     }
@@ -159,8 +160,8 @@ public:
             const Placed& parent = m_classes[std::size_t(m_random.below(int(m_classes.size())))];
             m_generics.push_back({nextKey(parent.key), parent.level + 1, -1, names[i]});
             const qint64 id = ids.value(names[i]);
-            nodes.push_back(
-                {m_generics.back().key, parent.key, parent.level + 1, QStringLiteral("2"), id});
+            nodes.push_back({m_generics.back().key, parent.key, parent.level + 1,
+                             nodeTypeOf(NodeKind::Generic), id});
             if (i % 10 == 0)
                 details.push_back(
                     {id, QStringLiteral("Formulary note for %1: restricted to specialist use.")
@@ -199,7 +200,7 @@ private:
                              db::foldText(description)});
             if (isDrug)
                 drugNodes.push_back({nextKey(parent->key), parent->key, parent->level + 1,
-                                     QStringLiteral("3"), itemId(i)});
+                                     nodeTypeOf(NodeKind::Drug), itemId(i)});
         }
         m_c.copyRows(QStringLiteral("inventory.tbinvmaster"),
                      {QStringLiteral("itemid"), QStringLiteral("itemname"),

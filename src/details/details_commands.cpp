@@ -1,5 +1,6 @@
 #include "details/details_commands.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/LoadUserSettings.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
@@ -21,15 +22,16 @@ namespace {
 // still stored so (a node whose key now names another entry is refused).
 std::optional<qint64> genericOfSelectedNode(frmFormulary& window) {
     QTreeWidgetItem* selected = window.treFormulary->currentItem();
-    if (!selected || ui::KeyedTree::keyOf(selected) == RootKey || !window.stillShown(selected))
+    if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
+        !window.stillShown(selected))
         return std::nullopt;
     formulary_data::NodeFormularyObject& node = mdlFormulary.objFormulary->NodeFormulary;
-    if (node.node_type() == QLatin1String("3")) {
+    if (node.node_type() == database::NodeKind::Drug) {
         selected = selected->parent();
         if (!selected || !window.stillShown(selected))
             return std::nullopt;
     }
-    if (node.node_type() != QLatin1String("2"))
+    if (node.node_type() != database::NodeKind::Generic)
         return std::nullopt;
     return node.Node_ID();
 }
@@ -58,7 +60,8 @@ QString inheritedStatus(const QTreeWidgetItem* drug) {
 
 void mnuStatus_Click(frmFormulary& window) try {
     QTreeWidgetItem* selected = window.treFormulary->currentItem();
-    if (!selected || ui::KeyedTree::keyOf(selected) == RootKey || !window.stillShown(selected))
+    if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
+        !window.stillShown(selected))
         return;
     const database::NodeIdentity shown = mdlFormulary.objFormulary->NodeFormulary.Identity();
     const bool generic = shown.type == database::NodeKind::Generic;

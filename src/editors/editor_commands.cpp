@@ -1,5 +1,6 @@
 #include "editors/editor_commands.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/LoadUserSettings.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
@@ -19,9 +20,10 @@ namespace {
 
 // True when the stored tree has the selected node as a node of that type;
 // the component's node lookup then describes it.
-bool selectedNodeIs(frmFormulary& main, const QString& nodeType) {
+bool selectedNodeIs(frmFormulary& main, database::NodeKind nodeType) {
     QTreeWidgetItem* selected = main.treFormulary->currentItem();
-    return selected && ui::KeyedTree::keyOf(selected) != RootKey && main.stillShown(selected) &&
+    return selected && ui::KeyedTree::keyOf(selected) != formulary_data::RootKey &&
+           main.stillShown(selected) &&
            mdlFormulary.objFormulary->NodeFormulary.node_type() == nodeType;
 }
 
@@ -48,7 +50,8 @@ void mnuGenericFiles_Click(frmFormulary& main) try {
 }
 
 void mnuNewGeneric_Click(frmFormulary& main) try {
-    if (!Authorized(mdlFormulary.isGeneric) || !selectedNodeIs(main, QStringLiteral("1")))
+    if (!Authorized(mdlFormulary.isGeneric) ||
+        !selectedNodeIs(main, database::NodeKind::Classification))
         return;
     const auto& node = mdlFormulary.objFormulary->NodeFormulary;
     frmList window(&main);
@@ -61,7 +64,7 @@ void mnuNewGeneric_Click(frmFormulary& main) try {
 }
 
 void mnuNewDrug_Click(frmFormulary& main) try {
-    if (!Authorized(mdlFormulary.isDrug) || !selectedNodeIs(main, QStringLiteral("2")))
+    if (!Authorized(mdlFormulary.isDrug) || !selectedNodeIs(main, database::NodeKind::Generic))
         return;
     const auto& node = mdlFormulary.objFormulary->NodeFormulary;
     frmDrugList window(&main);

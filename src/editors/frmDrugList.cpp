@@ -290,7 +290,7 @@ void frmDrugList::addDrug(int row, QTreeWidgetItem& parent, QStringList& unchang
             return false;
         }
         QTreeWidgetItem* node =
-            treList->addNode(parentKey, newKey, text, NodeImageKey(QStringLiteral("3")));
+            treList->addNode(parentKey, newKey, text, NodeImageKey(database::NodeKind::Drug));
         ui::KeyedTree::setTag(node, itemId);
         parent.setExpanded(true);
         RemoveTreeNode(oldKey);

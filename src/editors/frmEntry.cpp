@@ -85,14 +85,15 @@ void frmEntry::Form_Load() {
     txtNewClassification->clear();
     txtDescription->clear();
     cmdOK->setEnabled(false);
-    if (classtype == QLatin1String("1"))
+    if (classtype == database::NodeKind::Classification)
         setWindowTitle(QStringLiteral("Drug Classification Entry"));
-    else if (classtype == QLatin1String("2"))
+    else if (classtype == database::NodeKind::Generic)
         setWindowTitle(QStringLiteral("Generic Name Entry"));
     else
         setWindowTitle(DefaultCaption);
-    fraEntry->setTitle(classtype == QLatin1String("2") ? QStringLiteral("&1. Type New Generic Name")
-                                                       : ClassificationPrompt);
+    fraEntry->setTitle(classtype == database::NodeKind::Generic
+                           ? QStringLiteral("&1. Type New Generic Name")
+                           : ClassificationPrompt);
     txtNewClassification->setFocus();
 }
 

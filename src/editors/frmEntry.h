@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/node_names.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -8,7 +10,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The entry dialog for the name and description of a new classification (or,
-// with classtype "2", of a new generic name). It refuses a name that a
+// with the generic name as classtype, of a new generic name). It refuses a name that a
 // classification already has. The caller sets classtype, shows the dialog
 // modally and then reads ClassEntry: empty when the user closed without saving.
 class frmEntry : public QDialog {
@@ -16,8 +18,8 @@ class frmEntry : public QDialog {
 public:
     explicit frmEntry(QWidget* parent = nullptr);
 
-    // "1" classification, "2" generic name; kept from one use to the next.
-    QString classtype;
+    // A classification or a generic name; kept from one use to the next.
+    database::NodeKind classtype = database::NodeKind::Root;
     // The texts as typed, set only by a successful save.
     const QString& ClassEntry() const { return m_classEntry; }
     const QString& DescriptionEntry() const { return m_descriptionEntry; }

@@ -274,7 +274,7 @@ bool frmList::addGeneric(int row, QTreeWidgetItem& parent, QStringList& unchange
             return false;
         }
         ui::KeyedTree::setTag(
-            treList->addNode(parentKey, newKey, name, NodeImageKey(QStringLiteral("2"))),
+            treList->addNode(parentKey, newKey, name, NodeImageKey(database::NodeKind::Generic)),
             QString::number(code));
         parent.setExpanded(true);
         RemoveTreeNode(oldKey);

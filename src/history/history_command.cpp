@@ -1,5 +1,6 @@
 #include "history/history_command.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
 #include "history/frmHistory.h"
@@ -26,7 +27,8 @@ database::Entry entryOf(database::NodeKind kind) {
 
 void mnuHistory_Click(frmFormulary& window) try {
     QTreeWidgetItem* selected = window.treFormulary->currentItem();
-    if (!selected || ui::KeyedTree::keyOf(selected) == RootKey || !window.stillShown(selected))
+    if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
+        !window.stillShown(selected))
         return;
     // stillShown looked the node up: this is the entry it names now.
     const database::NodeIdentity shown = mdlFormulary.objFormulary->NodeFormulary.Identity();

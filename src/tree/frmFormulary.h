@@ -48,9 +48,9 @@ public:
     void treFormulary_NodeClick(QTreeWidgetItem* node);
     // True when the formulary on the server has a node with the key.
     bool NodeFound(const QString& strNodeKey);
-    // Asks for a name with frmEntry and adds a classification ("1") or generic
-    // name ("2") under the selected node, in the database and in the tree.
-    void AddNode(const QString& strNodeType, qint64 intItemCode);
+    // Asks for a name with frmEntry and adds a classification or generic
+    // name under the selected node, in the database and in the tree.
+    void AddNode(database::NodeKind nodeType, qint64 intItemCode);
 
     // Whether the database still holds the entry the node shows under its
     // key (keys are reused, and another workstation may have deleted it);
@@ -141,7 +141,7 @@ private:
 
     // Selection and the commands' states (frmFormulary_commands.cpp).
     void applyStates(const CommandStates& states);
-    void applyNodeClickStates(const QString& nodeType);
+    void applyNodeClickStates(database::NodeKind nodeType);
     // False when the node no longer shows what is stored (it has left the tree).
     bool applyRightClickStates(QTreeWidgetItem* node);
     void treFormulary_RightClick(const QPoint& position);

@@ -3,6 +3,7 @@
 
 #include "tree/frmFormulary.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/LoadUserSettings.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopeGuard>
+
+using formulary_data::RootKey;
 
 namespace {
 
@@ -71,8 +74,8 @@ void frmFormulary::connectTree() {
         mnuHistory->setEnabled(node && ui::KeyedTree::keyOf(node) != RootKey);
         // Anyone may see a generic name's or drug's status; the window decides who changes it.
         const QString image = node ? ui::KeyedTree::imageOf(node) : QString();
-        mnuStatus->setEnabled(image == NodeImageKey(QStringLiteral("2")) ||
-                              image == NodeImageKey(QStringLiteral("3")));
+        mnuStatus->setEnabled(image == NodeImageKey(database::NodeKind::Generic) ||
+                              image == NodeImageKey(database::NodeKind::Drug));
     });
     connect(treFormulary, &QTreeWidget::itemCollapsed, this,
             ui::command([this] { treFormulary_Collapse(); }));
@@ -123,7 +126,7 @@ QTreeWidgetItem* frmFormulary::selectedClassification() {
     if (!node || ui::KeyedTree::keyOf(node) == RootKey || !stillShown(node))
         return nullptr;
     const bool classification =
-        mdlFormulary.objFormulary->NodeFormulary.node_type() == QLatin1String("1");
+        mdlFormulary.objFormulary->NodeFormulary.node_type() == database::NodeKind::Classification;
     return classification ? node : nullptr;
 }
 
@@ -209,13 +212,14 @@ frmFormulary::CommandStates frmFormulary::rootStates(Set other) {
 }
 
 // A left click sets the commands by the node's type alone.
-void frmFormulary::applyNodeClickStates(const QString& nodeType) {
+void frmFormulary::applyNodeClickStates(database::NodeKind nodeType) {
     using enum Set;
-    if (nodeType == QLatin1String("1"))
+    using database::NodeKind;
+    if (nodeType == NodeKind::Classification)
         applyStates({On, On, On, On, Off, Kept, On, On});
-    else if (nodeType == QLatin1String("2"))
+    else if (nodeType == NodeKind::Generic)
         applyStates({On, On, Off, Off, On, Kept, Off, Off});
-    else if (nodeType == QLatin1String("3"))
+    else if (nodeType == NodeKind::Drug)
         applyStates({Off, Off, Kept, Kept, Kept, Kept, Off, Off});
 }
 
@@ -229,15 +233,16 @@ bool frmFormulary::applyRightClickStates(QTreeWidgetItem* node) {
     }
     if (!stillShown(node))
         return false;
-    const QString& type = mdlFormulary.objFormulary->NodeFormulary.node_type();
+    using database::NodeKind;
+    const NodeKind type = mdlFormulary.objFormulary->NodeFormulary.node_type();
     const bool lookOnly = MayOnlyLook();
-    if (type == QLatin1String("1") && lookOnly)
+    if (type == NodeKind::Classification && lookOnly)
         applyStates({Off, Off, Off, Off, Off, Off, Off, Off});
-    else if (type == QLatin1String("1"))
+    else if (type == NodeKind::Classification)
         applyStates({On, On, On, On, Off, Off, On, On});
-    else if (type == QLatin1String("2"))
+    else if (type == NodeKind::Generic)
         applyStates({lookOnly ? Off : On, Kept, Off, Off, On, On, Off, Off});
-    else if (type == QLatin1String("3"))
+    else if (type == NodeKind::Drug)
         applyStates({Off, Off, Kept, Kept, Kept, On, Off, Off});
     return true;
 }
@@ -303,7 +308,7 @@ void frmFormulary::mnuNewClassification_Click() try {
     QTreeWidgetItem* parent = selectedNode();
     if (!parent || (ui::KeyedTree::keyOf(parent) != RootKey && !selectedClassification()))
         return;
-    AddNode(QStringLiteral("1"), 0);
+    AddNode(database::NodeKind::Classification, 0);
     parent = selectedNode();
     if (parent && parent->childCount() > 0)
         parent->setExpanded(true);
@@ -311,13 +316,13 @@ void frmFormulary::mnuNewClassification_Click() try {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuNewClassification_Click"));
 }
 
-void frmFormulary::AddNode(const QString& strNodeType, qint64 intItemCode) try {
-    const bool classification = strNodeType == QLatin1String("1");
+void frmFormulary::AddNode(database::NodeKind nodeType, qint64 intItemCode) try {
+    const bool classification = nodeType == database::NodeKind::Classification;
     QTreeWidgetItem* parent = selectedNode();
-    if ((!classification && strNodeType != QLatin1String("2")) || !parent)
+    if ((!classification && nodeType != database::NodeKind::Generic) || !parent)
         return;
     frmEntry& entry = entryDialog();
-    entry.classtype = strNodeType;
+    entry.classtype = nodeType;
     ui::showModal(entry);
     const QString name = entry.ClassEntry();
     if (name.isEmpty())
@@ -339,7 +344,7 @@ void frmFormulary::AddNode(const QString& strNodeType, qint64 intItemCode) try {
     // A node that another workstation deleted may still show here under the key.
     if (treFormulary->node(key))
         treFormulary->removeNode(key);
-    QTreeWidgetItem* node = treFormulary->addNode(parentKey, key, name, NodeImageKey(strNodeType));
+    QTreeWidgetItem* node = treFormulary->addNode(parentKey, key, name, NodeImageKey(nodeType));
     if (const auto added = formulary.NodeFormulary.IdentityOf(key))
         ui::KeyedTree::setTag(node, added->id.toString());
     if (classification)

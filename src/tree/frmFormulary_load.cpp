@@ -2,6 +2,7 @@
 
 #include "tree/frmFormulary.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/LoadUserSettings.h"
 #include "core/frmLoad.h"
 #include "core/mdlFormulary.h"
@@ -19,6 +20,8 @@
 #include <QProgressBar>
 #include <QToolBar>
 
+using formulary_data::RootKey;
+
 namespace {
 
 // Where the fields of a tree row are, looked up once per load.
@@ -35,13 +38,17 @@ struct TreeColumns {
           status(rs.fieldIndex(QStringLiteral("FormularyStatus"))) {}
 
     // The column holding the node's text for its type; -1 for an unknown type.
-    int nameFor(const QString& nodeType) const {
-        if (nodeType == QLatin1String("1"))
+    int nameFor(database::NodeKind nodeType) const {
+        switch (nodeType) {
+        case database::NodeKind::Classification:
             return classification;
-        if (nodeType == QLatin1String("2"))
+        case database::NodeKind::Generic:
             return generic;
-        if (nodeType == QLatin1String("3"))
+        case database::NodeKind::Drug:
             return drug;
+        case database::NodeKind::Root:
+            break;
+        }
         return -1;
     }
 
@@ -110,7 +117,7 @@ private:
 // key already there) adds nothing.
 void addRow(ui::KeyedTree& tree, const db::Recordset& rs, int row, const TreeColumns& columns,
             bool parentNodeFound, PassingGenerics& passing) {
-    const QString type = rs.value(row, columns.type).toString();
+    const database::NodeKind type = database::nodeKindOf(rs.value(row, columns.type).toString());
     const int nameColumn = columns.nameFor(type);
     if (nameColumn < 0)
         return;
@@ -123,7 +130,7 @@ void addRow(ui::KeyedTree& tree, const db::Recordset& rs, int row, const TreeCol
     QString restriction;
     const Status status = statusOf(rs.value(row, columns.status), restriction);
     const QString key = rs.value(row, columns.key).toString();
-    if (type == QLatin1String("2"))
+    if (type == database::NodeKind::Generic)
         passing.note(key, status);
     QTreeWidgetItem* node = nullptr;
     try {
@@ -133,7 +140,7 @@ void addRow(ui::KeyedTree& tree, const db::Recordset& rs, int row, const TreeCol
     }
     // The tag names the entry, so that a command can tell whether the key
     // still names it.
-    if (type == QLatin1String("3")) {
+    if (type == database::NodeKind::Drug) {
         const QString itemId = rs.value(row, columns.itemId).toString();
         if (!itemId.trimmed().isEmpty())
             ui::KeyedTree::setTag(node, itemId);
@@ -145,7 +152,7 @@ void addRow(ui::KeyedTree& tree, const db::Recordset& rs, int row, const TreeCol
     ui::KeyedTree::setTag(node, rs.value(row, columns.entryId).toString());
     if (status != Status::Formulary)
         status_marks::show(node, status, restriction);
-    if (type == QLatin1String("1"))
+    if (type == database::NodeKind::Classification)
         tree.setExpandedImage(node, QStringLiteral("bookopen"));
 }
 

@@ -50,11 +50,11 @@ TEST_P(NewNodeKeyTest, TriesTheCountDownwardsThenUpwards) {
 FORMULARY_ENGINE_TESTS(NewNodeKeyTest);
 
 TEST(SharedHelpers, ImageKeysAndNulls) {
-    EXPECT_EQ(NodeImageKey(QStringLiteral("1")), QStringLiteral("bookclose"));
-    EXPECT_EQ(NodeImageKey(QStringLiteral("2")), QStringLiteral("capsule"));
-    EXPECT_EQ(NodeImageKey(QStringLiteral("3")), QStringLiteral("tablet"));
-    EXPECT_EQ(NodeImageKey(QString()), QString());
-    EXPECT_EQ(NodeImageKey(QStringLiteral("4")), QString());
+    using database::NodeKind;
+    EXPECT_EQ(NodeImageKey(NodeKind::Classification), QStringLiteral("bookclose"));
+    EXPECT_EQ(NodeImageKey(NodeKind::Generic), QStringLiteral("capsule"));
+    EXPECT_EQ(NodeImageKey(NodeKind::Drug), QStringLiteral("tablet"));
+    EXPECT_EQ(NodeImageKey(NodeKind::Root), QString());
     EXPECT_EQ(IfNull(QVariant(), false).toBool(), false);
     EXPECT_EQ(IfNull(QVariant(QMetaType::fromType<QString>()), QStringLiteral("x")).toString(),
               QStringLiteral("x"));

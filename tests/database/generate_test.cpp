@@ -1,5 +1,5 @@
 #include "components/formulary_data/formulary.h"
-#include "components/formulary_data/node_store.h"
+#include "components/formulary_data/node_keys.h"
 #include "database/generate.h"
 #include "database/procedures.h"
 #include "platform/app_error.h"
@@ -58,15 +58,14 @@ TEST_P(Generate, BuildsAConsistentTreeOfAboutTheSizeAsked) {
     QHash<QString, int> perType;
     int deepest = 0;
     for (auto it = tree.begin(); it != tree.end(); ++it) {
-        if (it.key() == formulary_data::node_store::RootKey)
+        if (it.key() == formulary_data::RootKey)
             continue;
         const StoredNode& node = it.value();
         ++perType[node.type];
         ASSERT_TRUE(tree.contains(node.parent)) << it.key().toStdString();
         const StoredNode& parent = tree[node.parent];
         EXPECT_EQ(node.level, parent.level + 1) << it.key().toStdString();
-        EXPECT_TRUE(formulary_data::node_store::childNumber(node.parent, it.key()))
-            << it.key().toStdString();
+        EXPECT_TRUE(formulary_data::childNumber(node.parent, it.key())) << it.key().toStdString();
         const QString allowedParents = node.type == QLatin1String("1")   ? QStringLiteral("01")
                                        : node.type == QLatin1String("2") ? QStringLiteral("1")
                                                                          : QStringLiteral("2");
@@ -100,7 +99,7 @@ TEST_P(Generate, BuildsAConsistentTreeOfAboutTheSizeAsked) {
     formulary_data::Formulary formulary;
     ASSERT_TRUE(formulary.Connect(database->target()));
     const db::Recordset top =
-        formulary.Classifications.LoadClassifications(formulary_data::node_store::RootKey, false);
+        formulary.Classifications.LoadClassifications(formulary_data::RootKey, false);
     EXPECT_GT(top.recordCount(), 0);
     EXPECT_EQ(top.text(QStringLiteral("node_type")), QStringLiteral("1"));
 

@@ -73,8 +73,7 @@ protected:
                 // As the tree loads a node: the picture of its kind, its entry's id as the tag.
                 const auto stored = fixture->formulary.NodeFormulary.IdentityOf(shown.key);
                 const bool entry = stored && stored->type != database::NodeKind::Root;
-                const QString image =
-                    entry ? NodeImageKey(database::nodeTypeOf(stored->type)) : QString();
+                const QString image = entry ? NodeImageKey(stored->type) : QString();
                 ui::KeyedTree::setTag(
                     tree.addNode(parentKey(shown.key), shown.key, shown.text, image),
                     entry ? stored->id.toString() : QString());

@@ -12,6 +12,7 @@
 #include <functional>
 
 using test_support::LoggedInRunTest;
+using enum database::NodeKind;
 
 class frmEntryTest : public LoggedInRunTest {
 protected:
@@ -28,7 +29,7 @@ protected:
     }
 
     // Shows the dialog as its caller does, driven by the handler.
-    void show(const QString& classtype, std::function<void(frmEntry&)> drive) {
+    void show(database::NodeKind classtype, std::function<void(frmEntry&)> drive) {
         entry->classtype = classtype;
         script.onModal(QStringLiteral("frmEntry"),
                        [drive](QDialog& d) { drive(static_cast<frmEntry&>(d)); });
@@ -45,17 +46,17 @@ protected:
 
 TEST_P(frmEntryTest, CaptionsFollowTheKindAndEveryOpeningStartsAfresh) {
     const struct {
-        const char* classtype;
+        database::NodeKind classtype;
         const char* caption;
         const char* frame;
     } kinds[] = {
-        {"2", "Generic Name Entry", "&1. Type New Generic Name"},
-        {"1", "Drug Classification Entry", "&1. Type New Classification"},
-        {"x", "Classification Entry", "&1. Type New Classification"},
+        {Generic, "Generic Name Entry", "&1. Type New Generic Name"},
+        {Classification, "Drug Classification Entry", "&1. Type New Classification"},
+        {Root, "Classification Entry", "&1. Type New Classification"},
     };
     for (const auto& k : kinds) {
-        SCOPED_TRACE(k.classtype);
-        show(QLatin1String(k.classtype), [&k](frmEntry& e) {
+        SCOPED_TRACE(k.caption);
+        show(k.classtype, [&k](frmEntry& e) {
             EXPECT_EQ(e.windowTitle(), QLatin1String(k.caption));
             EXPECT_EQ(e.fraEntry->title(), QLatin1String(k.frame));
             EXPECT_EQ(e.fraEntry2->title(), QStringLiteral("&2. Type Description"));
@@ -70,7 +71,7 @@ TEST_P(frmEntryTest, CaptionsFollowTheKindAndEveryOpeningStartsAfresh) {
 }
 
 TEST_P(frmEntryTest, SaveIsOfferedOnlyForANameThatIsNotBlank) {
-    show(QStringLiteral("1"), [](frmEntry& e) {
+    show(Classification, [](frmEntry& e) {
         QTest::keyClicks(e.txtNewClassification, QStringLiteral("   "));
         EXPECT_FALSE(e.cmdOK->isEnabled());
         QTest::keyClicks(e.txtNewClassification, QStringLiteral("A"));
@@ -83,7 +84,7 @@ TEST_P(frmEntryTest, SaveIsOfferedOnlyForANameThatIsNotBlank) {
 }
 
 TEST_P(frmEntryTest, SavingReturnsTheTextsAsTypedAndClosingReturnsNothing) {
-    show(QStringLiteral("1"), [](frmEntry& e) {
+    show(Classification, [](frmEntry& e) {
         type(e, QStringLiteral("  Antiseptics "), QStringLiteral("For skin"));
         QTest::keyClick(e.txtDescription, Qt::Key_Return);
         QTest::keyClicks(e.txtDescription, QStringLiteral("and wounds "));
@@ -92,10 +93,10 @@ TEST_P(frmEntryTest, SavingReturnsTheTextsAsTypedAndClosingReturnsNothing) {
     });
     EXPECT_EQ(entry->ClassEntry(), QStringLiteral("  Antiseptics "));
     EXPECT_EQ(entry->DescriptionEntry(), QStringLiteral("For skin\nand wounds "));
-    EXPECT_EQ(entry->classtype, QStringLiteral("1"));
+    EXPECT_EQ(entry->classtype, Classification);
 
     for (const bool closeBox : {false, true}) {
-        show(QStringLiteral("1"), [closeBox](frmEntry& e) {
+        show(Classification, [closeBox](frmEntry& e) {
             type(e, QStringLiteral("Never saved"), QStringLiteral("text"));
             closeBox ? (void)e.close() : e.cmdClose->click();
         });
@@ -108,22 +109,22 @@ TEST_P(frmEntryTest, SavingReturnsTheTextsAsTypedAndClosingReturnsNothing) {
 TEST_P(frmEntryTest, ANameAClassificationHasIsRefusedInBothKinds) {
     // "Antibacterials" is a classification, "Ibuprofen" only a generic name.
     const struct {
-        const char* classtype;
+        database::NodeKind classtype;
         const char* name;
         bool refused;
     } cases[] = {
-        {"1", " Antibacterials ", true},
-        {"2", "Antibacterials", true},
-        {"2", "Ibuprofen", false},
-        {"1", "antibacterials", false},
-        {"1", "Children's medicines", false},
+        {Classification, " Antibacterials ", true},
+        {Generic, "Antibacterials", true},
+        {Generic, "Ibuprofen", false},
+        {Classification, "antibacterials", false},
+        {Classification, "Children's medicines", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.classtype) + " " + c.name);
+        SCOPED_TRACE(std::to_string(int(c.classtype)) + " " + c.name);
         const auto messages = script.messages().size();
         if (c.refused)
             script.answerNext(ui::Answer::OK);
-        show(QLatin1String(c.classtype), [&c](frmEntry& e) {
+        show(c.classtype, [&c](frmEntry& e) {
             type(e, QLatin1String(c.name), QStringLiteral("kept"));
             e.cmdOK->click();
             EXPECT_EQ(e.isVisible(), c.refused);
@@ -143,7 +144,7 @@ TEST_P(frmEntryTest, ANameAClassificationHasIsRefusedInBothKinds) {
 // Lengths count the characters of the folded, composed text, not Qt's UTF-16
 // units: "e" with a combining accent is one, an emoji is one in two units.
 TEST_P(frmEntryTest, TypingAndPastingStopAtTheNamesLimit) {
-    show(QStringLiteral("1"), [](frmEntry& e) {
+    show(Classification, [](frmEntry& e) {
         QTest::keyClicks(e.txtNewClassification, QString(105, u'a'));
         EXPECT_EQ(e.txtNewClassification->text(), QString(100, u'a'));
 

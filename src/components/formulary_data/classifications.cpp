@@ -35,7 +35,7 @@ const QString kGenericRows =
                    " LEFT JOIN inventory.tbFormularyNode cn ON cn.Node_Key = gn.Node_Parent");
 
 bool isClassificationParent(const node_store::StoredNode& node) {
-    return node.key == node_store::RootKey || node.type == QLatin1String("1");
+    return node.key == RootKey || node.type == database::NodeKind::Classification;
 }
 
 struct StoredClassification {
@@ -67,7 +67,7 @@ db::Recordset ClassificationsObject::LoadClassifications(const QString& ParentNo
     if (!LoadAll)
         return c.query(kTreeRows + QStringLiteral(" WHERE n.Node_Parent = ?") + kTreeOrder,
                        {ParentNode});
-    if (ParentNode == node_store::RootKey)
+    if (ParentNode == RootKey)
         return c.query(kTreeRows + QStringLiteral(" WHERE n.node_type <> '0'") + kTreeOrder);
     // Every key below a node starts with the node's key and "."; "/" follows "." in byte order.
     return c.query(kTreeRows + QStringLiteral(" WHERE n.Node_Key > ? AND n.Node_Key < ?") +

@@ -36,7 +36,7 @@ bool DrugsObject::AddDrug(const database::NodeIdentity& parent, QString& newKey,
     database::ChangeTarget target{database::Entry::Drug, itemId};
     const bool done = database::runChange(c, target, [&] {
         const auto stored = node_store::findAsSeen(c, parent);
-        if (!stored || stored->type != QLatin1String("2"))
+        if (!stored || stored->type != database::NodeKind::Generic)
             return false;
         std::optional<node_store::NodeNames> was;
         if (const auto old = drugNodeKey(c, itemId)) {

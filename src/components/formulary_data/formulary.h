@@ -33,7 +33,7 @@ public:
 
     // True when a stored node other than the root has the key.
     bool SearchNode(const QString& key);
-    const QString& node_type() const { return m_type; }
+    database::NodeKind node_type() const { return m_type; }
     qint64 Node_ID() const { return m_id; }
     const QString& NameOfNode() const { return m_name; }
     // The node as found: its key, type and id (a drug's id is its itemid).
@@ -49,7 +49,7 @@ public:
 
 private:
     Formulary& m_owner;
-    QString m_type;
+    database::NodeKind m_type = database::NodeKind::Root;
     qint64 m_id = 0;
     QString m_name;
     database::NodeIdentity m_identity;

@@ -86,7 +86,7 @@ bool GenericsObject::AddGeneric(const database::NodeIdentity& parent, QString& n
     database::ChangeTarget target{database::Entry::GenericName, genericCode};
     const bool done = database::runChange(c, target, [&] {
         const auto stored = node_store::findAsSeen(c, parent);
-        if (!stored || stored->type != QLatin1String("1"))
+        if (!stored || stored->type != database::NodeKind::Classification)
             return false;
         std::optional<node_store::NodeNames> was;
         if (genericCode <= 0) {

@@ -15,22 +15,21 @@ bool NodeFormularyObject::SearchNode(const QString& key) {
         {key});
     if (rs.eof())
         return false;
-    m_type = rs.text(QStringLiteral("node_type"));
+    m_type = database::nodeKindOf(rs.text(QStringLiteral("node_type")));
     m_id = rs.field(QStringLiteral("Node_ID")).toLongLong();
     m_name = rs.text(QStringLiteral("NameOfNode"));
-    const auto kind = database::NodeKind(m_type.toInt() - 1);
-    m_identity = {key, kind,
-                  kind == database::NodeKind::Drug ? rs.field(QStringLiteral("itemid"))
-                                                   : QVariant(m_id)};
+    m_identity = {key, m_type,
+                  m_type == database::NodeKind::Drug ? rs.field(QStringLiteral("itemid"))
+                                                     : QVariant(m_id)};
     return true;
 }
 
 database::NodeIdentity NodeFormularyObject::RootIdentity() {
-    return {node_store::RootKey, database::NodeKind::Root, qint64(0)};
+    return {RootKey, database::NodeKind::Root, qint64(0)};
 }
 
 std::optional<database::NodeIdentity> NodeFormularyObject::IdentityOf(const QString& key) {
-    if (key == node_store::RootKey)
+    if (key == RootKey)
         return RootIdentity();
     if (!SearchNode(key))
         return std::nullopt;

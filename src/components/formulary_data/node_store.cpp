@@ -4,28 +4,6 @@
 
 namespace formulary_data::node_store {
 
-QString childKey(const QString& parentKey, qint64 number) {
-    if (parentKey == RootKey)
-        return QStringLiteral("_%1").arg(number);
-    return parentKey + QLatin1Char('.') + QString::number(number);
-}
-
-std::optional<qint64> childNumber(const QString& parentKey, const QString& key) {
-    const QString prefix =
-        parentKey == RootKey ? QStringLiteral("_") : parentKey + QLatin1Char('.');
-    if (!key.startsWith(prefix))
-        return std::nullopt;
-    const QString digits = key.mid(prefix.size());
-    if (digits.isEmpty() || digits.startsWith(QLatin1Char('0')))
-        return std::nullopt;
-    for (const QChar ch : digits)
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = digits.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 QSet<qint64> childNumbers(db::Connection& c, const QString& parentKey) {
     const db::Recordset rs = c.query(
         QStringLiteral("SELECT Node_Key FROM inventory.tbFormularyNode WHERE Node_Parent = ?"),
@@ -49,7 +27,7 @@ std::optional<StoredNode> find(db::Connection& c, const QString& key) {
         return std::nullopt;
     return StoredNode{rs.text(QStringLiteral("Node_Key")),
                       rs.text(QStringLiteral("Node_Parent")),
-                      rs.text(QStringLiteral("node_type")),
+                      database::nodeKindOf(rs.text(QStringLiteral("node_type"))),
                       rs.field(QStringLiteral("Node_Level")).toInt(),
                       rs.field(QStringLiteral("children")).toLongLong(),
                       rs.text(QStringLiteral("entry_id"))};
@@ -57,7 +35,7 @@ std::optional<StoredNode> find(db::Connection& c, const QString& key) {
 
 std::optional<StoredNode> findAsSeen(db::Connection& c, const database::NodeIdentity& seen) {
     auto node = find(c, seen.key);
-    if (!node || node->type != database::nodeTypeOf(seen.type))
+    if (!node || node->type != seen.type)
         return std::nullopt;
     if (seen.type != database::NodeKind::Root && !seen.id.isNull() &&
         node->entryId != seen.id.toString())
@@ -67,9 +45,8 @@ std::optional<StoredNode> findAsSeen(db::Connection& c, const database::NodeIden
 
 bool insert(db::Connection& c, const StoredNode& parent, QString& key, database::NodeKind kind,
             const QVariant& id) {
-    static const char* const types[] = {"1", "2", "3"};
     static const char* const idColumns[] = {"ClassificationID", "GenericID", "itemid"};
-    const QString type = QLatin1String(types[int(kind)]);
+    const QString type = database::nodeTypeOf(kind);
     const QString idColumn = QLatin1String(idColumns[int(kind)]);
     std::optional<qint64> number = childNumber(parent.key, key);
     if (!number || *number < 1)

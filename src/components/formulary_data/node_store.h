@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/formulary_data/node_keys.h"
 #include "database/change.h"
 #include "database/name_search.h"
 #include "platform/db/connection.h"
@@ -9,11 +10,9 @@
 
 namespace formulary_data {
 
-// What the four objects of the component share: the shape of node keys and
-// the writing of nodes, always inside the caller's transaction.
+// What the four objects of the component share: the writing of nodes, always
+// inside the caller's transaction.
 namespace node_store {
-
-inline const QString RootKey = QStringLiteral("_0");
 
 // A name of only blanks names nothing: an entry stored so could not be found
 // or told apart in the tree and the lists.
@@ -21,19 +20,13 @@ inline bool isBlankName(const QString& name) {
     return name.trimmed().isEmpty();
 }
 
-// The key of the child numbered n under the parent ("_3" under "_0", "_3.1" under "_3").
-QString childKey(const QString& parentKey, qint64 number);
-
-// The child number of a key when it is a well-formed child key of the parent.
-std::optional<qint64> childNumber(const QString& parentKey, const QString& key);
-
 // The numbers of the parent's stored children.
 QSet<qint64> childNumbers(db::Connection& c, const QString& parentKey);
 
 struct StoredNode {
     QString key;
     QString parent;
-    QString type;
+    database::NodeKind type = database::NodeKind::Root;
     int level = 0;
     qint64 childCount = 0;
     QString entryId; // the classification's or generic name's id, the item's itemid

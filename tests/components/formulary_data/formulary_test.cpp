@@ -1,3 +1,4 @@
+#include "components/formulary_data/node_keys.h"
 #include "database/item_master.h"
 #include "platform/app_error.h"
 #include "support/formulary_fixture.h"
@@ -33,7 +34,7 @@ public:
 
     QString nodeAt(const QString& key) {
         return f().NodeFormulary.SearchNode(key)
-                   ? f().NodeFormulary.node_type() + QLatin1Char(' ') +
+                   ? database::nodeTypeOf(f().NodeFormulary.node_type()) + QLatin1Char(' ') +
                          f().NodeFormulary.NameOfNode()
                    : QStringLiteral("none");
     }
@@ -365,3 +366,21 @@ TEST_P(FormularyData, ConnectAnswersFalseWhenTheDatabaseCannotBeUsed) {
 }
 
 FORMULARY_ENGINE_TESTS(FormularyData);
+
+TEST(NodeKeys, ChildKeysTheirNumbersAndStoredTypes) {
+    using formulary_data::childKey;
+    using formulary_data::childNumber;
+    EXPECT_EQ(childKey(formulary_data::RootKey, 3), QStringLiteral("_3"));
+    EXPECT_EQ(childKey(QStringLiteral("_3.2"), 14), QStringLiteral("_3.2.14"));
+    EXPECT_EQ(childNumber(QStringLiteral("_3"), QStringLiteral("_3.12")), 12);
+    EXPECT_EQ(childNumber(formulary_data::RootKey, QStringLiteral("_7")), 7);
+    for (const char* notAChild : {"_3.012", "_31", "_3.1.2", "_3.", "_3.x", "_0.1"})
+        EXPECT_EQ(childNumber(QStringLiteral("_3"), QLatin1String(notAChild)), std::nullopt)
+            << notAChild;
+
+    using database::NodeKind;
+    for (const NodeKind kind : {NodeKind::Classification, NodeKind::Generic, NodeKind::Drug})
+        EXPECT_EQ(database::nodeKindOf(database::nodeTypeOf(kind)), kind);
+    for (const char* other : {"0", "4", "", " 1"})
+        EXPECT_EQ(database::nodeKindOf(QLatin1String(other)), NodeKind::Root) << other;
+}
