@@ -46,7 +46,7 @@ std::unique_ptr<frmList> editorWithTicked(frmFormulary& main, const QString& cla
     }
     int done = 0;
     for (int row = 1; row < grid.rows(); ++row)
-        done += grid.textMatrix(row, TickColumn) == TickMark ? 1 : 0;
+        done += grid.isTicked(row) ? 1 : 0;
     if (done != ticked)
         throw std::runtime_error("the generic names to move were not all ticked");
     return window;

@@ -65,20 +65,16 @@ void HighlightRow(ui::FlexGrid& grid, bool highlight) {
     grid.setHighlight(highlight);
 }
 
-void ClearChecks(ui::FlexGrid& grid, int checkColumn, int firstRow, bool redraw) {
+void ClearChecks(ui::FlexGrid& grid, int firstRow, bool redraw) {
     if (grid.rows() <= 1)
         return;
     if (redraw)
         grid.setRedraw(false);
-    grid.fillCellPicture(firstRow, checkColumn, 2);
-    grid.fillTextMatrix(firstRow, TickColumn, QString());
+    grid.untickFrom(firstRow);
     if (redraw)
         grid.setRedraw(true);
 }
 
 bool HasCheckedRows(const ui::FlexGrid& grid) {
-    for (int row = 0; row < grid.rows(); ++row)
-        if (grid.textMatrix(row, TickColumn) == TickMark)
-            return true;
-    return false;
+    return grid.hasTicked();
 }

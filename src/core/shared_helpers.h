@@ -34,13 +34,9 @@ QVariant IfNull(const QVariant& value, const QVariant& fallback);
 // Colours the grid's current selection in the highlight colours, or not.
 void HighlightRow(ui::FlexGrid& grid, bool highlight);
 
-// Unticks every row from firstRow to the last: picture 2 in the check
-// column and an empty tick mark in column 6.
-void ClearChecks(ui::FlexGrid& grid, int checkColumn, int firstRow, bool redraw);
+// Unticks every row from firstRow to the last, its box in the check column
+// emptied; with redraw, the grid is drawn once at the end.
+void ClearChecks(ui::FlexGrid& grid, int firstRow, bool redraw);
 
-// True when any row carries the tick mark "@" in column 6.
+// True when any row is ticked.
 bool HasCheckedRows(const ui::FlexGrid& grid);
-
-// The hidden column whose text tells whether a row is ticked.
-inline constexpr int TickColumn = 6;
-inline const QString TickMark = QStringLiteral("@");

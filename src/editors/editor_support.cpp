@@ -1,10 +1,7 @@
 #include "editors/editor_support.h"
 
-#include "core/artwork.h"
-#include "core/shared_helpers.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/error_report.h"
-#include "platform/ui/flex_grid.h"
 #include "platform/ui/keyed_tree.h"
 #include "platform/ui/message_box.h"
 
@@ -13,18 +10,10 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 
 namespace editors {
-
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 namespace {
 
@@ -111,28 +100,6 @@ private:
 
 void upperCaseTyping(QLineEdit& box) {
     box.installEventFilter(new UpperCaseFilter(&box));
-}
-
-void toggleTick(ui::FlexGrid& grid) {
-    const int column = grid.col();
-    grid.setCol(0);
-    const int row = grid.row();
-    const bool ticked = grid.textMatrix(row, TickColumn) == TickMark;
-    grid.setCellPicture(row, 0, ticked ? 2 : 1);
-    grid.setTextMatrix(row, TickColumn, ticked ? QString() : TickMark);
-    grid.setCol(column);
-}
-
-bool processTicksFirst(const ui::FlexGrid& left, const ui::FlexGrid& right) {
-    return (HasCheckedRows(right) || HasCheckedRows(left)) &&
-           ui::MessageBox::show(
-               QStringLiteral("You checked some items. Would you like to process them first."), {},
-               ui::Buttons::YesNo, ui::Icon::Information) == ui::Answer::Yes;
-}
-
-void setCheckColumn(ui::FlexGrid& grid) {
-    grid.setCheckPictures(artwork::tickedBox(), artwork::emptyBox());
-    grid.setFixedCols(1);
 }
 
 void reportUnchanged(const QString& heading, const QStringList& names) {

@@ -7,6 +7,7 @@
 #include "editors/editor_support.h"
 #include "editors/frmGenericEntry.h"
 #include "platform/app_error.h"
+#include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/flex_grid.h"
@@ -55,10 +56,10 @@ void frmGeneric::createControls() {
     flexMSHList->setObjectName(QStringLiteral("flexMSHList"));
     (new QVBoxLayout(Frame2))->addWidget(flexMSHList);
 
-    cmdNew = editors::button(QStringLiteral("&New"), QStringLiteral("cmdNew"), this);
-    cmdRename = editors::button(QStringLiteral("&Rename"), QStringLiteral("cmdRename"), this);
-    cmdDelete = editors::button(QStringLiteral("&Delete"), QStringLiteral("cmdDelete"), this);
-    cmdClose = editors::button(QStringLiteral("&Close"), QStringLiteral("cmdClose"), this);
+    cmdNew = ui::button(QStringLiteral("&New"), QStringLiteral("cmdNew"), this);
+    cmdRename = ui::button(QStringLiteral("&Rename"), QStringLiteral("cmdRename"), this);
+    cmdDelete = ui::button(QStringLiteral("&Delete"), QStringLiteral("cmdDelete"), this);
+    cmdClose = ui::button(QStringLiteral("&Close"), QStringLiteral("cmdClose"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdNew);
     buttons->addWidget(cmdRename);

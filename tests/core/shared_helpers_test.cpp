@@ -61,20 +61,23 @@ TEST(SharedHelpers, ImageKeysAndNulls) {
     EXPECT_EQ(IfNull(QStringLiteral("y"), QStringLiteral("x")).toString(), QStringLiteral("y"));
 }
 
-TEST(SharedHelpers, TicksCountOnlyTheMark) {
+TEST(SharedHelpers, TicksAreClearedFromTheFirstRowGiven) {
     ui::FlexGrid grid;
-    grid.setCols(7);
+    grid.setCols(6);
     grid.setRows(4);
+    grid.setCheckColumn(0, {}, {});
     EXPECT_FALSE(HasCheckedRows(grid));
-    grid.setTextMatrix(2, TickColumn, QStringLiteral("x"));
-    grid.setCellPicture(2, 0, 1);
-    EXPECT_FALSE(HasCheckedRows(grid)); // a picture or another text is no tick
-    grid.setTextMatrix(3, TickColumn, TickMark);
+    grid.setTicked(2, true);
+    grid.setTicked(3, true);
     EXPECT_TRUE(HasCheckedRows(grid));
-    ClearChecks(grid, 0, 1, true);
+    EXPECT_EQ(grid.cellPicture(2, 0), 1);
+    ClearChecks(grid, 3, true);
+    EXPECT_TRUE(grid.isTicked(2));
+    EXPECT_FALSE(grid.isTicked(3));
+    EXPECT_EQ(grid.cellPicture(3, 0), 2);
+    ClearChecks(grid, 1, false);
     EXPECT_FALSE(HasCheckedRows(grid));
-    EXPECT_EQ(grid.cellPicture(2, 0), 2);
-    grid.setTextMatrix(1, TickColumn, TickMark);
-    ClearChecks(grid, 0, 5, false); // a first row past the last changes nothing
+    grid.setTicked(1, true);
+    ClearChecks(grid, 5, false); // a first row past the last changes nothing
     EXPECT_TRUE(HasCheckedRows(grid));
 }

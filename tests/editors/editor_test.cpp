@@ -144,7 +144,7 @@ void expectTickableScrolledSideways(ui::FlexGrid& grid, const QString& text, int
 QStringList ticked(const ui::FlexGrid& grid) {
     QStringList texts;
     for (int row = 1; row < grid.rows(); ++row)
-        if (grid.textMatrix(row, TickColumn) == TickMark)
+        if (grid.isTicked(row))
             texts << grid.textMatrix(row, 1);
     return texts;
 }

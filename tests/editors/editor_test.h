@@ -18,13 +18,14 @@ class FlexGrid;
 // A logged-in run on the small formulary of the fixture, whose component
 // also stands for another workstation that changes the formulary meanwhile.
 class EditorTest : public test_support::LoggedInRunTest {
-protected:
+public:
     struct Rights {
         bool classification = false;
         bool generic = false;
         bool drug = false;
     };
 
+protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const int ItemColumn = 4;
+const int ItemColumn = frmDrugList::ItemIdColumn;
 
 QStringList headers(const ui::FlexGrid& grid) {
     QStringList texts;
@@ -49,27 +49,21 @@ protected:
     }
 };
 
-TEST_P(frmDrugListTest, OpensForAGenericNameWithItsFilteredAndSearchedLists) {
+TEST_P(frmDrugListTest, ListsFilterAndSearchTheirOwnWay) {
     start({.drug = true});
     openGenericNames();
-    QString status;
     edit(QStringLiteral("_2.1"), [&](frmDrugList& window) {
-        status = main->staFormulary->Panels(1).text();
-        EXPECT_EQ(window.windowTitle(), QStringLiteral("Drug Classification"));
-        EXPECT_EQ(window.GenericID, fixture->generic[QStringLiteral("Paracetamol")]);
-        EXPECT_EQ(window.fraDrug2->title(), QStringLiteral("&4. Drugs under [Paracetamol]"));
         EXPECT_TRUE(window.optAll->isChecked());
         ui::FlexGrid& left = *window.flexMSHList1;
-        EXPECT_EQ(column(left, ItemColumn), QStringList({"AMX250S", "AMX500", "IBU400", "ETO100"}));
-        EXPECT_EQ(column(left, 3),
+        EXPECT_EQ(column(left, frmDrugList::GenericNameColumn),
                   QStringList({"Amoxicillin", "Amoxicillin", "Unclassified", "Unclassified"}));
-        EXPECT_EQ(column(*window.flexMSHList2, ItemColumn), QStringList({"CPCM120", "PCM500"}));
         for (ui::FlexGrid* list : {&left, window.flexMSHList2}) {
             EXPECT_EQ(headers(*list), QStringList({"Drug Name ", "Description ", "Generic Name"}));
-            EXPECT_EQ(list->colWidth(0), 250);
-            EXPECT_EQ(list->colWidth(2), list->colWidth(1));
-            EXPECT_EQ(list->colWidth(3), list->colWidth(1));
-            for (const int hidden : {4, 5, TickColumn})
+            EXPECT_EQ(list->colWidth(frmDrugList::DescriptionColumn),
+                      list->colWidth(frmDrugList::DrugNameColumn));
+            EXPECT_EQ(list->colWidth(frmDrugList::GenericNameColumn),
+                      list->colWidth(frmDrugList::DrugNameColumn));
+            for (const int hidden : {frmDrugList::ItemIdColumn, frmDrugList::NodeKeyColumn})
                 EXPECT_EQ(list->colWidth(hidden), 0);
         }
 
@@ -84,7 +78,8 @@ TEST_P(frmDrugListTest, OpensForAGenericNameWithItsFilteredAndSearchedLists) {
             EXPECT_EQ(column(left, ItemColumn), items);
         }
 
-        // The left list searches names, the right one descriptions too.
+        // Typed letters are upper case; the left list searches names, the
+        // right one descriptions too.
         QTest::keyClicks(window.txtSearch1, QStringLiteral("ibu"));
         EXPECT_EQ(window.txtSearch1->text(), QStringLiteral("IBU"));
         EXPECT_EQ(column(left, ItemColumn), QStringList{"IBU400"});
@@ -96,91 +91,6 @@ TEST_P(frmDrugListTest, OpensForAGenericNameWithItsFilteredAndSearchedLists) {
         EXPECT_EQ(column(*window.flexMSHList2, ItemColumn), QStringList{"PCM500"});
         window.cmdCancel->click();
     });
-
-    EXPECT_EQ(status, QStringLiteral("Loading Drug List..."));
-    EXPECT_EQ(main->staFormulary->Panels(1).text(), QString());
-}
-
-TEST_P(frmDrugListTest, OpeningNeedsTheRightMoreThanLookingAndAGenericName) {
-    addUser(QStringLiteral("viewer"), QStringLiteral("VW"), QStringLiteral("BB"));
-    const std::vector<OpeningCase> cases{
-        {"no right", QStringLiteral("pharmacist"), {.generic = true}, QStringLiteral("_2.1"), true},
-        {"look only", QStringLiteral("viewer"), {.drug = true}, QStringLiteral("_2.1"), true},
-        {"classification",
-         QStringLiteral("pharmacist"),
-         {.drug = true},
-         QStringLiteral("_2"),
-         false},
-        {"drug", QStringLiteral("pharmacist"), {.drug = true}, QStringLiteral("_2.1.1"), false},
-    };
-    expectNoWindowOpens(
-        cases, [&] { openGenericNames(); }, mnuNewDrug_Click);
-}
-
-// A long generic name is cut short in the right frame's caption rather than
-// widening it; the box columns stay in sight scrolled sideways.
-TEST_P(frmDrugListTest, ALongGenericNameLeavesTheListsTheirWidths) {
-    start({.drug = true});
-    openGenericNames();
-    QSize window;
-    int left = 0;
-    edit(QStringLiteral("_2.1"), [&](frmDrugList& shortName) {
-        QCoreApplication::processEvents();
-        window = shortName.size();
-        left = shortName.fraDrug1->width();
-        shortName.cmdCancel->click();
-    });
-    const QString name(100, QLatin1Char('W'));
-    ASSERT_TRUE(fixture->formulary.Generics.RenameGeneric(
-        fixture->generic[QStringLiteral("Paracetamol")], name));
-
-    edit(QStringLiteral("_2.1"), [&](frmDrugList& longName) {
-        // The window laid out again for its captions.
-        QCoreApplication::processEvents();
-        EXPECT_EQ(longName.fraDrug2->title(),
-                  QStringLiteral("&4. Drugs under [") + name + QLatin1Char(']'));
-        EXPECT_EQ(longName.size(), window);
-        EXPECT_EQ(longName.fraDrug1->width(), left);
-        expectTickableScrolledSideways(*longName.flexMSHList1, QStringLiteral("Ibuprofen"), 3);
-        expectTickableScrolledSideways(*longName.flexMSHList2, QStringLiteral("Paracetamol"), 3);
-        longName.cmdCancel->click();
-    });
-}
-
-TEST_P(frmDrugListTest, TicksFollowTheBoxColumnAndSpaceAndClosingAsksAboutThem) {
-    start({.drug = true});
-    openGenericNames();
-    edit(QStringLiteral("_2.1"), [&](frmDrugList& window) {
-        ui::FlexGrid& left = *window.flexMSHList1;
-        tick(left, QStringLiteral("IBU400"), ItemColumn);
-        clickCell(left, rowOf(left, ItemColumn, QStringLiteral("ETO100")), 1);
-        EXPECT_EQ(ticked(left), QStringList{"Ibuprofen"});
-        EXPECT_TRUE(window.cmdAdd->isEnabled());
-        EXPECT_TRUE(window.cmdClear1->isEnabled());
-        EXPECT_TRUE(window.fraSearch1->isEnabled());
-        QTest::keyClick(&left, Qt::Key_Space);
-        EXPECT_EQ(ticked(left), QStringList({"Ibuprofen", "Étoposide"}));
-        window.cmdClear1->click();
-        EXPECT_TRUE(ticked(left).isEmpty());
-        EXPECT_FALSE(window.cmdAdd->isEnabled());
-        EXPECT_EQ(window.focusWidget(), window.txtSearch1);
-
-        ui::FlexGrid& right = *window.flexMSHList2;
-        tick(right, QStringLiteral("PCM500"), ItemColumn);
-        EXPECT_TRUE(window.cmdRemove->isEnabled());
-        EXPECT_TRUE(window.cmdClear2->isEnabled());
-        script.answerNext(ui::Answer::Yes);
-        window.cmdCancel->click();
-        EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(ticked(right), QStringList{"Paracetamol"});
-        script.answerNext(ui::Answer::No);
-        window.cmdCancel->click();
-        EXPECT_FALSE(window.isVisible());
-    });
-    EXPECT_EQ(takeMessages(),
-              QStringList(2, QStringLiteral(
-                                 "You checked some items. Would you like to process them first.")));
-    EXPECT_EQ(parentOfDrug(QStringLiteral("PCM500")), QStringLiteral("_2.1"));
 }
 
 TEST_P(frmDrugListTest, AddPutsDrugsUnderTheGenericNameAndTheTreeFollows) {

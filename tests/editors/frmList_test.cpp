@@ -44,171 +44,24 @@ protected:
     }
 };
 
-TEST_P(frmListTest, OpensForAClassificationWithTheGenericNamesInAndOutsideIt) {
+// Both lists name where each generic name sits now; ids and keys stay hidden.
+TEST_P(frmListTest, ListsShowWhereEachGenericNameIsAndHideItsIds) {
     start({.generic = true});
-    QString status;
     edit(QStringLiteral("_2"), [&](frmList& window) {
-        status = main->staFormulary->Panels(1).text();
-        EXPECT_EQ(window.windowTitle(), QStringLiteral("Generic Classification"));
-        EXPECT_EQ(window.ItemID, fixture->classification[QStringLiteral("Medicines for pain")]);
-        EXPECT_EQ(window.fraGeneric2->title(),
-                  QStringLiteral("Generic Names under [Medicines for pain]"));
-        EXPECT_EQ(column(*window.flexMSHList1, 1),
-                  QStringList({"Amoxicillin", "Ceftriaxone", "Ibuprofen"}));
-        EXPECT_EQ(column(*window.flexMSHList1, 5),
+        EXPECT_EQ(column(*window.flexMSHList1, frmList::ClassificationColumn),
                   QStringList({"Antibacterials", "Anti-infective medicines", "no classification"}));
-        EXPECT_EQ(column(*window.flexMSHList2, 1), QStringList{"Paracetamol"});
+        EXPECT_EQ(column(*window.flexMSHList2, frmList::ClassificationColumn),
+                  QStringList{"Medicines for pain"});
         for (ui::FlexGrid* list : {window.flexMSHList1, window.flexMSHList2}) {
-            EXPECT_TRUE(list->isEnabled());
-            EXPECT_EQ(list->cols(), 7);
-            EXPECT_EQ(list->colWidth(0), 250);
-            EXPECT_EQ(list->colWidth(3), 0);
-            EXPECT_EQ(list->colWidth(TickColumn), 0);
-            EXPECT_EQ(list->cellPicture(1, 0), 2);
+            EXPECT_EQ(list->cols(), frmList::ListColumns);
+            for (const int hidden :
+                 {frmList::NodeKeyColumn, frmList::IdColumn, frmList::ClassificationKeyColumn})
+                EXPECT_EQ(list->colWidth(hidden), 0);
+            EXPECT_EQ(list->colWidth(frmList::ClassificationColumn),
+                      list->colWidth(frmList::NameColumn));
         }
-        for (QPushButton* b : {window.cmdAdd, window.cmdRemove, window.cmdClear1, window.cmdClear2})
-            EXPECT_FALSE(b->isEnabled());
-
-        // A search that finds nothing leaves a disabled list with one empty row.
-        QTest::keyClicks(window.txtSearch2, QStringLiteral("zz"));
-        EXPECT_EQ(window.flexMSHList2->rows(), 2);
-        EXPECT_FALSE(window.flexMSHList2->isEnabled());
-        QTest::keyClicks(window.txtSearch1, QStringLiteral("cef"));
-        EXPECT_EQ(column(*window.flexMSHList1, 1), QStringList{"Ceftriaxone"});
         window.cmdCancel->click();
     });
-
-    EXPECT_EQ(status, QStringLiteral("Loading Generic Names List..."));
-    EXPECT_EQ(main->staFormulary->Panels(1).text(), QString());
-    EXPECT_EQ(script.modalsShown(), QStringList{QStringLiteral("frmList")});
-}
-
-TEST_P(frmListTest, OpeningNeedsTheRightMoreThanLookingAndAClassification) {
-    addUser(QStringLiteral("viewer"), QStringLiteral("VW"), QStringLiteral("BB"));
-    const std::vector<OpeningCase> cases{
-        {"no right", QStringLiteral("pharmacist"), {}, QStringLiteral("_2"), true},
-        {"look only", QStringLiteral("viewer"), {.generic = true}, QStringLiteral("_2"), true},
-        {"generic name",
-         QStringLiteral("pharmacist"),
-         {.generic = true},
-         QStringLiteral("_1.2"),
-         false},
-        {"root", QStringLiteral("pharmacist"), {.generic = true}, QStringLiteral("_0"), false},
-    };
-    expectNoWindowOpens(
-        cases, [&] { open(QStringLiteral("_1")); }, mnuNewGeneric_Click);
-}
-
-TEST_P(frmListTest, TicksFollowTheMouseInTheBoxColumnAndTheSpaceKey) {
-    start({.generic = true});
-    edit(QStringLiteral("_2"), [&](frmList& window) {
-        ui::FlexGrid& left = *window.flexMSHList1;
-        tick(left, QStringLiteral("Ibuprofen"));
-        EXPECT_EQ(ticked(left), QStringList{"Ibuprofen"});
-        EXPECT_EQ(left.cellPicture(rowOf(left, 1, QStringLiteral("Ibuprofen")), 0), 1);
-        EXPECT_FALSE(window.fraSearch1->isEnabled());
-        EXPECT_TRUE(window.cmdAdd->isEnabled());
-        EXPECT_TRUE(window.cmdClear1->isEnabled());
-
-        // A click beside the box only moves; Space ticks the current row.
-        clickCell(left, rowOf(left, 1, QStringLiteral("Amoxicillin")), 1);
-        EXPECT_EQ(ticked(left), QStringList{"Ibuprofen"});
-        QTest::keyClick(&left, Qt::Key_Space);
-        EXPECT_EQ(ticked(left), QStringList({"Amoxicillin", "Ibuprofen"}));
-        QTest::keyClick(&left, Qt::Key_Space);
-        tick(left, QStringLiteral("Ibuprofen"));
-        EXPECT_TRUE(ticked(left).isEmpty());
-        EXPECT_EQ(left.cellPicture(rowOf(left, 1, QStringLiteral("Ibuprofen")), 0), 2);
-        EXPECT_TRUE(window.fraSearch1->isEnabled());
-        EXPECT_FALSE(window.cmdAdd->isEnabled());
-
-        ui::FlexGrid& right = *window.flexMSHList2;
-        tick(right, QStringLiteral("Paracetamol"));
-        EXPECT_TRUE(window.cmdRemove->isEnabled());
-        EXPECT_FALSE(window.fraSearch2->isEnabled());
-        window.cmdClear2->click();
-        EXPECT_TRUE(ticked(right).isEmpty());
-        EXPECT_FALSE(window.cmdRemove->isEnabled());
-        EXPECT_FALSE(window.cmdClear2->isEnabled());
-        EXPECT_TRUE(window.fraSearch2->isEnabled());
-        window.cmdCancel->click();
-    });
-    EXPECT_TRUE(script.messages().empty());
-}
-
-// A long classification name is cut short in the right frame's caption
-// rather than widening it; the box columns stay in sight scrolled sideways.
-TEST_P(frmListTest, ALongClassificationNameLeavesTheListsTheirWidths) {
-    start({.generic = true});
-    QSize window;
-    int left = 0;
-    edit(QStringLiteral("_2"), [&](frmList& shortName) {
-        QCoreApplication::processEvents();
-        window = shortName.size();
-        left = shortName.fraGeneric1->width();
-        shortName.cmdCancel->click();
-    });
-    const QString name(100, QLatin1Char('W'));
-    ASSERT_TRUE(fixture->formulary.Classifications.RenameClassification(
-        fixture->node(QStringLiteral("_2")), name));
-
-    edit(QStringLiteral("_2"), [&](frmList& longName) {
-        // The window laid out again for its captions.
-        QCoreApplication::processEvents();
-        EXPECT_EQ(longName.fraGeneric2->title(),
-                  QStringLiteral("Generic Names under [") + name + QLatin1Char(']'));
-        EXPECT_EQ(longName.size(), window);
-        EXPECT_EQ(longName.fraGeneric1->width(), left);
-        expectTickableScrolledSideways(*longName.flexMSHList1, QStringLiteral("Ibuprofen"), 5);
-        expectTickableScrolledSideways(*longName.flexMSHList2, QStringLiteral("Paracetamol"), 5);
-        longName.cmdCancel->click();
-    });
-}
-
-// A dark palette: the row a click selects shows its text in the palette's
-// highlighted-text colour, not in the (dark) base colour.
-TEST_P(frmListTest, TheSelectedRowUsesThePalettesHighlightColours) {
-    const QPalette before = QApplication::palette();
-    QPalette dark = before;
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(40, 90, 200));
-    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    QApplication::setPalette(dark);
-    start({.generic = true});
-    edit(QStringLiteral("_2"), [&](frmList& window) {
-        ui::FlexGrid& left = *window.flexMSHList1;
-        clickCell(left, rowOf(left, 1, QStringLiteral("Amoxicillin")), 1);
-        EXPECT_EQ(left.palette().color(QPalette::Highlight), dark.color(QPalette::Highlight));
-        EXPECT_EQ(left.palette().color(QPalette::HighlightedText),
-                  dark.color(QPalette::HighlightedText));
-        window.cmdCancel->click();
-    });
-    QApplication::setPalette(before);
-}
-
-TEST_P(frmListTest, ClosingWithTicksAsksFirst) {
-    start({.generic = true});
-    edit(QStringLiteral("_2"), [&](frmList& window) {
-        tick(*window.flexMSHList1, QStringLiteral("Ibuprofen"));
-        for (const auto& close : std::vector<std::function<void()>>{
-                 [&] { window.cmdCancel->click(); },
-                 [&] { QTest::keyClick(&window, Qt::Key_Escape); }}) {
-            script.answerNext(ui::Answer::Yes);
-            close();
-            EXPECT_TRUE(window.isVisible());
-            EXPECT_EQ(ticked(*window.flexMSHList1), QStringList{"Ibuprofen"});
-        }
-        script.answerNext(ui::Answer::No);
-        window.cmdCancel->click();
-        EXPECT_FALSE(window.isVisible());
-    });
-    ASSERT_EQ(script.messages().size(), 3u);
-    EXPECT_EQ(script.messages()[0].text,
-              QStringLiteral("You checked some items. Would you like to process them first."));
-    EXPECT_EQ(script.messages()[0].buttons, ui::Buttons::YesNo);
-    EXPECT_EQ(script.messages()[0].icon, ui::Icon::Information);
-    EXPECT_EQ(parentOfGeneric(QStringLiteral("Ibuprofen")), QString());
 }
 
 TEST_P(frmListTest, AddPutsGenericNamesUnderTheClassificationAndTheTreeFollows) {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace ui {
 
@@ -23,14 +24,9 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return text(index.row() + 1, index.column());
     case Qt::DecorationRole:
-        switch (picture(index.row() + 1, index.column())) {
-        case 1:
-            return m_ticked;
-        case 2:
-            return m_unticked;
-        default:
+        if (index.column() != m_checkColumn)
             return {};
-        }
+        return ticked(index.row() + 1) ? m_ticked : m_unticked;
     case Qt::BackgroundRole:
         return rowColoured(index.row() + 1) ? QVariant(QPalette().brush(QPalette::Highlight))
                                             : QVariant();
@@ -62,9 +58,7 @@ void FlexGridModel::reset(db::Recordset rows, int firstColumn, int dataRows, int
     m_firstColumn = firstColumn;
     m_dataRows = dataRows;
     m_columns = columns;
-    m_written.clear();
-    m_pictureColumn = -1;
-    m_pictures.clear();
+    m_ticks.assign(std::size_t(m_dataRows), false);
     m_coloured.clear();
     endResetModel();
 }
@@ -73,9 +67,7 @@ void FlexGridModel::setShape(int dataRows, int columns) {
     beginResetModel();
     m_dataRows = std::max(0, dataRows);
     m_columns = std::max(0, columns);
-    for (auto& column : m_written)
-        column.resize(std::size_t(m_dataRows));
-    m_pictures.resize(std::size_t(m_dataRows));
+    m_ticks.resize(std::size_t(m_dataRows));
     m_coloured.clear();
     endResetModel();
 }
@@ -83,9 +75,7 @@ void FlexGridModel::setShape(int dataRows, int columns) {
 void FlexGridModel::clearCells() {
     beginResetModel();
     m_rows = db::Recordset();
-    m_written.clear();
-    m_pictureColumn = -1;
-    m_pictures.clear();
+    m_ticks.assign(std::size_t(m_dataRows), false);
     m_coloured.clear();
     endResetModel();
 }
@@ -109,70 +99,44 @@ QString FlexGridModel::text(int row, int column) const {
     const int r = row - 1;
     if (r < 0 || r >= m_dataRows || column < 0 || column >= m_columns)
         return {};
-    if (const auto it = m_written.constFind(column); it != m_written.cend())
-        return (*it)[std::size_t(r)];
     const int field = column - m_firstColumn;
     if (field < 0 || field >= m_rows.fieldCount() || r >= m_rows.recordCount())
         return {};
     return m_rows.value(r, field).toString();
 }
 
-std::vector<QString>& FlexGridModel::writable(int column) {
-    auto it = m_written.find(column);
-    if (it == m_written.end()) {
-        std::vector<QString> values(static_cast<std::size_t>(m_dataRows));
-        for (int r = 0; r < m_dataRows; ++r)
-            values[std::size_t(r)] = text(r + 1, column);
-        it = m_written.insert(column, std::move(values));
-    }
-    return *it;
+bool FlexGridModel::ticked(int row) const {
+    const auto r = std::size_t(row - 1);
+    return row >= 1 && r < m_ticks.size() && m_ticks[r];
 }
 
-void FlexGridModel::writeTexts(int first, int last, int column, const QString& value) {
-    first = std::max(1, first);
-    if (first > last || last > m_dataRows || column < 0 || column >= m_columns)
+void FlexGridModel::setTicked(int row, bool on) {
+    if (row < 1 || row > m_dataRows)
         return;
-    std::vector<QString>& values = writable(column);
-    std::fill(values.begin() + (first - 1), values.begin() + last, value);
-    emit dataChanged(index(first - 1, column), index(last - 1, column), {Qt::DisplayRole});
+    m_ticks[std::size_t(row - 1)] = on;
+    showTicks(row, row);
 }
 
-void FlexGridModel::setText(int row, int column, const QString& value) {
-    writeTexts(row, row, column, value);
-}
-
-void FlexGridModel::fillText(int fromRow, int column, const QString& value) {
-    writeTexts(fromRow, m_dataRows, column, value);
-}
-
-int FlexGridModel::picture(int row, int column) const {
-    const int r = row - 1;
-    if (column != m_pictureColumn || r < 0 || r >= int(m_pictures.size()))
-        return 0;
-    return m_pictures[std::size_t(r)];
-}
-
-void FlexGridModel::writePictures(int first, int last, int column, int value) {
-    first = std::max(1, first);
-    if (first > last || last > m_dataRows)
+void FlexGridModel::untickFrom(int fromRow) {
+    fromRow = std::max(1, fromRow);
+    if (fromRow > m_dataRows)
         return;
-    if (column != m_pictureColumn) {
-        m_pictureColumn = column;
-        m_pictures.assign(std::size_t(m_dataRows), 0);
-    }
-    std::fill(m_pictures.begin() + (first - 1), m_pictures.begin() + last, qint8(value));
-    emit dataChanged(index(first - 1, column), index(last - 1, column), {Qt::DecorationRole});
+    std::fill(m_ticks.begin() + (fromRow - 1), m_ticks.end(), false);
+    showTicks(fromRow, m_dataRows);
 }
 
-void FlexGridModel::setPicture(int row, int column, int value) {
-    writePictures(row, row, column, value);
+bool FlexGridModel::anyTicked() const {
+    return std::find(m_ticks.begin(), m_ticks.end(), true) != m_ticks.end();
 }
 
-void FlexGridModel::fillPicture(int fromRow, int column, int value) {
-    writePictures(fromRow, m_dataRows, column, value);
+void FlexGridModel::showTicks(int first, int last) {
+    if (m_checkColumn >= 0 && m_checkColumn < m_columns)
+        emit dataChanged(index(first - 1, m_checkColumn), index(last - 1, m_checkColumn),
+                         {Qt::DecorationRole});
 }
 
-void FlexGridModel::setPictures(QIcon ticked, QIcon unticked) {
+void FlexGridModel::setCheckColumn(int column, QIcon ticked, QIcon unticked) {
+    m_checkColumn = column;
     m_ticked = std::move(ticked);
     m_unticked = std::move(unticked);
 }
@@ -243,28 +207,22 @@ QString FlexGrid::textMatrix(int row, int col) const {
     return m_model.text(row, col);
 }
 
-void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
-    m_model.setText(row, col, text);
-}
-
-void FlexGrid::fillTextMatrix(int fromRow, int col, const QString& text) {
-    m_model.fillText(fromRow, col, text);
-}
-
 int FlexGrid::cellPicture(int row, int col) const {
-    return m_model.picture(row, col);
+    if (col != m_model.checkColumn() || row < 1 || row >= rows())
+        return 0;
+    return isTicked(row) ? 1 : 2;
 }
 
-void FlexGrid::setCellPicture(int row, int col, int picture) {
-    m_model.setPicture(row, col, picture);
+void FlexGrid::setCheckColumn(int col, QIcon ticked, QIcon unticked) {
+    m_model.setCheckColumn(col, std::move(ticked), std::move(unticked));
 }
 
-void FlexGrid::fillCellPicture(int fromRow, int col, int picture) {
-    m_model.fillPicture(fromRow, col, picture);
+void FlexGrid::setTicked(int row, bool ticked) {
+    m_model.setTicked(row, ticked);
 }
 
-void FlexGrid::setCheckPictures(QIcon ticked, QIcon unticked) {
-    m_model.setPictures(std::move(ticked), std::move(unticked));
+void FlexGrid::untickFrom(int fromRow) {
+    m_model.untickFrom(fromRow);
 }
 
 int FlexGrid::colWidth(int col) const {

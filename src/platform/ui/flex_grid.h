@@ -9,8 +9,8 @@
 
 namespace ui {
 
-// The rows a flex grid shows: the rows of a recordset (never copied) with
-// the columns the program writes itself (tick marks, pictures) kept apart.
+// The rows a flex grid shows: the rows of a recordset (never copied), and a
+// tick for each row (shown as a ticked or empty box in the check column).
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -27,13 +27,13 @@ public:
     void clearCells();
 
     QString text(int row, int column) const;
-    void setText(int row, int column, const QString& text);
-    // Rows fromRow to the last at once: one change signal, not one a row.
-    void fillText(int fromRow, int column, const QString& text);
-    int picture(int row, int column) const;
-    void setPicture(int row, int column, int picture);
-    void fillPicture(int fromRow, int column, int picture);
-    void setPictures(QIcon ticked, QIcon unticked);
+    bool ticked(int row) const;
+    void setTicked(int row, bool ticked);
+    // Unticks rows fromRow to the last at once.
+    void untickFrom(int fromRow);
+    bool anyTicked() const;
+    int checkColumn() const { return m_checkColumn; }
+    void setCheckColumn(int column, QIcon ticked, QIcon unticked);
     void setHeaders(QStringList headers, std::vector<Qt::Alignment> alignments);
     const QStringList& headers() const { return m_headers; }
     // A row coloured in the highlight colours keeps them, current or not,
@@ -42,17 +42,14 @@ public:
     bool rowColoured(int row) const;
 
 private:
-    std::vector<QString>& writable(int column);
-    void writeTexts(int first, int last, int column, const QString& text);
-    void writePictures(int first, int last, int column, int picture);
+    void showTicks(int first, int last);
 
     db::Recordset m_rows;
     int m_firstColumn = 0;
     int m_dataRows = 0;
     int m_columns = 0;
-    QHash<int, std::vector<QString>> m_written;
-    int m_pictureColumn = -1;
-    std::vector<qint8> m_pictures;
+    int m_checkColumn = -1;
+    std::vector<bool> m_ticks;
     std::vector<bool> m_coloured;
     QIcon m_ticked;
     QIcon m_unticked;
@@ -62,8 +59,8 @@ private:
 
 // A grid in the manner of the hierarchical flex grid: row 0 is the fixed
 // header row and data rows are 1 to rows() - 1; column widths in twips, a
-// width of 0 hides the column; a current cell; pictures in cells (1 a ticked
-// box, 2 an empty box); the rows bound to a recordset.
+// width of 0 hides the column; a current cell; rows that can be ticked, with
+// a box in the check column that shows the tick; the rows bound to a recordset.
 class FlexGrid : public QTableView {
     Q_OBJECT
 
@@ -84,13 +81,17 @@ public:
     void clearCells();
 
     QString textMatrix(int row, int col) const;
-    void setTextMatrix(int row, int col, const QString& text);
-    // The cells of one column from fromRow to the last row.
-    void fillTextMatrix(int fromRow, int col, const QString& text);
+    // The picture a cell shows: in the check column 1 (a ticked box) or 2 (an
+    // empty one) for each data row, 0 (none) elsewhere.
     int cellPicture(int row, int col) const;
-    void setCellPicture(int row, int col, int picture);
-    void fillCellPicture(int fromRow, int col, int picture);
-    void setCheckPictures(QIcon ticked, QIcon unticked);
+    // The column whose boxes show the ticks, and the two boxes.
+    void setCheckColumn(int col, QIcon ticked, QIcon unticked);
+    bool isTicked(int row) const { return m_model.ticked(row); }
+    void setTicked(int row, bool ticked);
+    // Unticks the rows from fromRow to the last.
+    void untickFrom(int fromRow);
+    // True when any row is ticked.
+    bool hasTicked() const { return m_model.anyTicked(); }
 
     int colWidth(int col) const;
     void setColWidth(int col, int twips);

@@ -18,7 +18,7 @@ db::Recordset rows(int count) {
 
 } // namespace
 
-TEST(FlexGrid, BindsRowsBelowTheHeaderAndKeepsWrittenCells) {
+TEST(FlexGrid, BindsRowsBelowTheHeaderAndKeepsTicksUntilTheNextBinding) {
     FlexGrid grid;
     grid.setCols(7);
     grid.bind(rows(3), 1);
@@ -27,19 +27,21 @@ TEST(FlexGrid, BindsRowsBelowTheHeaderAndKeepsWrittenCells) {
     EXPECT_EQ(grid.textMatrix(1, 1), QStringLiteral("Name 1"));
     EXPECT_EQ(grid.textMatrix(3, 2), QStringLiteral("3"));
     EXPECT_EQ(grid.textMatrix(0, 1), QString());
-    grid.setTextMatrix(2, 6, QStringLiteral("@"));
-    grid.setTextMatrix(2, 1, QStringLiteral("changed"));
-    EXPECT_EQ(grid.textMatrix(2, 6), QStringLiteral("@"));
-    EXPECT_EQ(grid.textMatrix(2, 1), QStringLiteral("changed"));
-    EXPECT_EQ(grid.textMatrix(1, 1), QStringLiteral("Name 1"));
-    grid.setCellPicture(2, 0, 1);
+    EXPECT_EQ(grid.textMatrix(2, 6), QString());
+    EXPECT_EQ(grid.cellPicture(2, 0), 0); // no check column yet
+    grid.setCheckColumn(0, {}, {});
+    grid.setTicked(2, true);
+    EXPECT_TRUE(grid.isTicked(2));
+    EXPECT_FALSE(grid.isTicked(1));
     EXPECT_EQ(grid.cellPicture(2, 0), 1);
-    EXPECT_EQ(grid.cellPicture(1, 0), 0);
+    EXPECT_EQ(grid.cellPicture(1, 0), 2);
+    EXPECT_EQ(grid.cellPicture(2, 1), 0);
+    EXPECT_EQ(grid.cellPicture(0, 0), 0); // the header row has no box
 
-    // A new binding starts with nothing written.
+    // A new binding starts with nothing ticked.
     grid.bind(rows(1), 1);
     EXPECT_EQ(grid.rows(), 2);
-    EXPECT_EQ(grid.textMatrix(1, 6), QString());
+    EXPECT_FALSE(grid.hasTicked());
     grid.clearCells();
     EXPECT_EQ(grid.textMatrix(1, 1), QString());
     grid.setRows(2);
