@@ -4,6 +4,7 @@
 #include "core/mdlFormulary.h"
 #include "database/other_details.h"
 #include "platform/app_error.h"
+#include "platform/ui/button.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -75,12 +76,8 @@ void frmDrugInformation::createControls() {
     txtEntry = new QPlainTextEdit(this);
     txtEntry->setObjectName(QStringLiteral("txtEntry"));
     txtEntry->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cmdSave = new QPushButton(QStringLiteral("Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setAutoDefault(false);
-    cmdClose = new QPushButton(QStringLiteral("Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAutoDefault(false);
+    cmdSave = ui::button(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
+    cmdClose = ui::button(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdSave);

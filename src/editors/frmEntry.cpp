@@ -3,6 +3,7 @@
 #include "core/mdlFormulary.h"
 #include "database/input_limits.h"
 #include "platform/app_error.h"
+#include "platform/ui/button.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_limit.h"
@@ -52,9 +53,7 @@ frmEntry::frmEntry(QWidget* parent) : QDialog(parent) {
     cmdOK = new QPushButton(QStringLiteral("&Save"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    cmdClose = new QPushButton(QStringLiteral("&Close"));
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAutoDefault(false);
+    cmdClose = ui::button(QStringLiteral("&Close"), QStringLiteral("cmdClose"), nullptr);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);

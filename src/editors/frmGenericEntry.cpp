@@ -4,6 +4,7 @@
 #include "database/input_limits.h"
 #include "editors/frmGeneric.h"
 #include "platform/app_error.h"
+#include "platform/ui/button.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_limit.h"
@@ -38,9 +39,7 @@ void frmGenericEntry::createControls() {
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setDefault(true);
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAutoDefault(false);
+    cmdClose = ui::button(QStringLiteral("&Close"), QStringLiteral("cmdClose"), this);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdSave);
     buttons->addWidget(cmdClose);

@@ -4,6 +4,7 @@
 #include "database/procedures.h"
 #include "find/find_entry.h"
 #include "platform/app_error.h"
+#include "platform/ui/button.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/panel_status_bar.h"
@@ -24,14 +25,6 @@
 namespace {
 
 enum Column { EntryColumn = 0, ParentColumn = 1, NodeKeyColumn = 2, ListColumns = 3 };
-
-QPushButton* button(const QString& objectName, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(objectName);
-    // Enter belongs to the text box and the list, never to a default button.
-    b->setAutoDefault(false);
-    return b;
-}
 
 bool isEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -67,7 +60,7 @@ void frmFind::createControls() {
     txtFind = new QLineEdit(fraSearch);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->installEventFilter(this);
-    cmdFind = button(QStringLiteral("cmdFind"), QStringLiteral("&Find"), fraSearch);
+    cmdFind = ui::button(QStringLiteral("&Find"), QStringLiteral("cmdFind"), fraSearch);
     auto* searchRow = new QHBoxLayout(fraSearch);
     searchRow->addWidget(txtFind, 1);
     searchRow->addWidget(cmdFind);
@@ -90,8 +83,8 @@ void frmFind::createControls() {
     auto* listBox = new QVBoxLayout(fraList);
     listBox->addWidget(lvFind);
 
-    cmdGo = button(QStringLiteral("cmdGo"), QStringLiteral("&Go to Treeview"), this);
-    cmdClose = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    cmdGo = ui::button(QStringLiteral("&Go to Treeview"), QStringLiteral("cmdGo"), this);
+    cmdClose = ui::button(QStringLiteral("&Close"), QStringLiteral("cmdClose"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdGo);

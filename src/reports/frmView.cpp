@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/report/location.h"
 #include "platform/report/page_preview.h"
+#include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
@@ -84,15 +85,11 @@ QWidget* frmView::createButtonRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tbViewer);
     layout->addStretch(1);
-    cmdPrint = new QPushButton(QStringLiteral("&Print"), row);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdMore = new QPushButton(QStringLiteral("&More"), row);
-    cmdMore->setObjectName(QStringLiteral("cmdMore"));
-    for (QPushButton* button : {cmdPrint, cmdMore}) {
-        // Enter in the page number must not print.
-        button->setAutoDefault(false);
-        layout->addWidget(button);
-    }
+    // Enter in the page number must not print.
+    cmdPrint = ui::button(QStringLiteral("&Print"), QStringLiteral("cmdPrint"), row);
+    cmdMore = ui::button(QStringLiteral("&More"), QStringLiteral("cmdMore"), row);
+    layout->addWidget(cmdPrint);
+    layout->addWidget(cmdMore);
     connect(cmdPrint, &QPushButton::clicked, this, ui::command([this] { cmdPrint_Click(); }));
     connect(cmdMore, &QPushButton::clicked, this, ui::command([this] { cmdMore_Click(); }));
     return row;

@@ -1,7 +1,7 @@
 #include "components/current_user/current_user.h"
 #include "components/current_user/database_location.h"
 
-#include "components/current_user/frm_login.h"
+#include "components/current_user/frmLogin.h"
 #include "components/current_user/login.h"
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"

@@ -1,4 +1,4 @@
-#include "components/current_user/frm_login.h"
+#include "components/current_user/frmLogin.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
