@@ -1,7 +1,9 @@
 // Find entry on a generated formulary of 100,000 nodes: For_SearchNodeList
 // with a two-letter key, on each engine, against a plain SELECT of the same
-// rows; and opening the traced path of a drug whose branches are not loaded
-// (the trace, reading it back, loading and expanding every branch on the way).
+// rows; what the Find window lists (For_FindEntries) for a drug's stock item
+// code and for an ATC code's first three characters; and opening the traced
+// path of a drug whose branches are not loaded (the trace, reading it back,
+// loading and expanding every branch on the way).
 // The embedded database always; a server database when
 // FORMULARY_BENCH_PG_URL names one that may be emptied.
 
@@ -9,6 +11,7 @@
 #include "components/current_user/current_user.h"
 #include "components/current_user/user_store.h"
 #include "core/mdlFormulary.h"
+#include "database/entry_find.h"
 #include "database/generate.h"
 #include "database/procedures.h"
 #include "database/schema.h"
@@ -33,6 +36,7 @@ constexpr int kNodes = 100000;
 constexpr int kRuns = 7;
 constexpr int kPaths = 5;
 const QString kKey = QStringLiteral("am");
+const QString kAtcPrefix = QStringLiteral("N02");
 
 struct Limits {
     double searchMs;
@@ -45,8 +49,25 @@ struct Result {
     double searchMs = 0;
     double plainMs = 0;
     double openPathMs = 0;
+    QString code;
+    int codeHits = 0;
+    double codeMs = 0;
+    int atcHits = 0;
+    double atcMs = 0;
     Limits limits{};
 };
+
+// A stock item's code and an ATC prefix, each looked for as the Find window does.
+void timeCodes(db::Connection& c, Result& r) {
+    r.code = c.query(QStringLiteral("SELECT MAX(itemid) FROM inventory.tbFormularyNode"
+                                    " WHERE node_type = '3'"))
+                 .field(0)
+                 .toString();
+    r.codeHits = database::For_FindEntries(c, r.code).recordCount();
+    r.codeMs = bench::medianMs([&] { database::For_FindEntries(c, r.code); }, kRuns);
+    r.atcHits = database::For_FindEntries(c, kAtcPrefix).recordCount();
+    r.atcMs = bench::medianMs([&] { database::For_FindEntries(c, kAtcPrefix); }, kRuns);
+}
 
 // The hits copied into a table of their own, to time reading the same rows
 // without the search.
@@ -116,7 +137,9 @@ void timeOpenPath(const QString& target, db::Connection& c, Result& r) {
 }
 
 Result run(const QString& engine, const QString& target, Limits limits) {
-    Result r{engine, 0, 0, 0, 0, limits};
+    Result r;
+    r.engine = engine;
+    r.limits = limits;
     db::Connection c(db::Target::parse(target));
     c.open(true);
     database::upgrade(c);
@@ -128,11 +151,16 @@ Result run(const QString& engine, const QString& target, Limits limits) {
                 qPrintable(engine), generated.nodes(), generated.classifications,
                 generated.generics, generated.drugs);
     timeSearch(c, r);
+    timeCodes(c, r);
     timeOpenPath(target, c, r);
     std::printf("%s: search \"%s\" %d hits in %.1f ms (limit %.0f ms), plain SELECT of the "
                 "same rows %.1f ms; opening a drug's unloaded path %.1f ms (limit %.0f ms)\n",
                 qPrintable(engine), qPrintable(kKey), r.hits, r.searchMs, limits.searchMs,
                 r.plainMs, r.openPathMs, limits.openPathMs);
+    std::printf("%s: Find by the item code \"%s\" %d hits in %.1f ms, by the ATC prefix \"%s\""
+                " %d hits in %.1f ms (limit %.0f ms each)\n",
+                qPrintable(engine), qPrintable(r.code), r.codeHits, r.codeMs,
+                qPrintable(kAtcPrefix), r.atcHits, r.atcMs, limits.searchMs);
     return r;
 }
 
@@ -153,6 +181,10 @@ int main(int argc, char** argv) {
                     r.searchMs / r.plainMs);
         std::printf("RATIO find_open_path_%s %.3f\n", qPrintable(r.engine),
                     r.openPathMs / r.limits.openPathMs);
+        std::printf("RATIO find_by_code_%s %.3f\n", qPrintable(r.engine),
+                    r.codeMs / r.limits.searchMs);
+        std::printf("RATIO find_by_atc_%s %.3f\n", qPrintable(r.engine),
+                    r.atcMs / r.limits.searchMs);
     }
     return 0;
 }

@@ -163,6 +163,16 @@ bool runChange(db::Connection& c, ChangeTarget& target, const std::function<bool
     });
 }
 
+bool runTogether(db::Connection& c, const std::function<bool()>& work) {
+    return withRetry<bool>(c, [&] {
+        db::Transaction t(c);
+        if (!work())
+            return false;
+        t.commit();
+        return true;
+    });
+}
+
 QVariant serverChange(db::Connection& c, const QString& function, const QVariantList& values) {
     const QStringList marks(values.size(), QStringLiteral("?"));
     const QString call =

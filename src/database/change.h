@@ -83,6 +83,11 @@ struct ChangeTarget {
 // administration tool) is not checked, since whoever opens the files may.
 bool runChange(db::Connection& connection, ChangeTarget& target, const std::function<bool()>& work);
 
+// Several changes made as one: the work calls runChange or serverChange for
+// each and answers false when one was refused, and then none of them is
+// kept. Meeting another workstation's change, the whole runs once more.
+bool runTogether(db::Connection& connection, const std::function<bool()>& work);
+
 // Changes run a second time since the program started, after meeting another
 // workstation's change (for the stress figures).
 qint64 changeRetries();

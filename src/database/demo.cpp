@@ -3,6 +3,7 @@
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"
 #include "components/formulary_data/node_keys.h"
+#include "database/atc_codes.h"
 #include "database/csv.h"
 #include "database/formulary_status.h"
 #include "database/hospital.h"
@@ -126,22 +127,40 @@ private:
     std::vector<Open> m_open;
 };
 
-int writeOtherDetails(db::Connection& c) {
-    const std::vector<CsvRecord> rows =
-        demoRecords(QStringLiteral("other_details.csv"),
-                    {QStringLiteral("genericname"), QStringLiteral("otherdetails")});
+// Runs the save for each row of a demo file about generic names (its first
+// column the name); a name not stored or a refused save names the line.
+int writeForGenerics(db::Connection& c, const QString& file, const QStringList& header,
+                     const std::function<bool(qint64, const QString&)>& save) {
+    const std::vector<CsvRecord> rows = demoRecords(file, header);
     for (const CsvRecord& row : rows) {
         const db::Recordset generic = c.query(
             QStringLiteral("SELECT GenericID FROM inventory.tbforgeneric WHERE genericname = ?"),
             {row.fields[0]});
         if (generic.eof())
-            rejectLine(QStringLiteral("other_details.csv"), row.line,
+            rejectLine(file, row.line,
                        QStringLiteral("no generic name \"%1\".").arg(row.fields[0]));
-        if (!SaveOtherDetails(c, generic.field(0).toLongLong(), row.fields[1]))
-            rejectLine(QStringLiteral("other_details.csv"), row.line,
-                       QStringLiteral("the database refused the other details."));
+        if (!save(generic.field(0).toLongLong(), row.fields[1]))
+            rejectLine(file, row.line,
+                       QStringLiteral("the database refused the %1.").arg(header[1]));
     }
     return int(rows.size());
+}
+
+int writeOtherDetails(db::Connection& c) {
+    return writeForGenerics(
+        c, QStringLiteral("other_details.csv"),
+        {QStringLiteral("genericname"), QStringLiteral("otherdetails")},
+        [&](qint64 id, const QString& details) { return SaveOtherDetails(c, id, details); });
+}
+
+void writeAtcCodes(db::Connection& c) {
+    writeForGenerics(c, QStringLiteral("atc_codes.csv"),
+                     {QStringLiteral("genericname"), QStringLiteral("atccodes")},
+                     [&](qint64 id, const QString& text) {
+                         QString notCode;
+                         const QStringList codes = atc_codes::parse(text, notCode);
+                         return notCode.isEmpty() && atc_codes::save(c, id, codes);
+                     });
 }
 
 current_user::UserRecord demoUser(const char* code, const char* userName, const char* first,
@@ -223,6 +242,7 @@ DemoSummary loadDemo(const QString& target) {
     TreeWriter(formulary, summary)
         .write(QString::fromUtf8(demoFile(QStringLiteral("formulary.txt"))));
     summary.otherDetails = writeOtherDetails(c);
+    writeAtcCodes(c);
     summary.users = writeUsers(c);
     writeRestrictions(c);
     t.commit();

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 
 #include <QDate>
+#include <QHash>
 #include <optional>
 
 // What the Pharmacy and Therapeutics committee decided about a generic name
@@ -41,11 +42,61 @@ QString problem(const Decision& decision);
 // drug (Entry::Drug, its itemid).
 Decision read(db::Connection& connection, Entry entry, const QVariant& id);
 
+// Every stored decision: the generic names' by id, the stock items' by itemid.
+struct StoredDecisions {
+    QHash<qint64, Decision> generics;
+    QHash<QString, Decision> items;
+};
+StoredDecisions readAll(db::Connection& connection);
+
+// The columns a file gives a decision in, their names after the prefix
+// ("generic" for a formulary file's generic name): status, restriction,
+// reviewby, decidedon, reference, note.
+QStringList decisionColumns(const QString& prefix = {});
+// The fields of those columns for a decision; all empty for none stored.
+QStringList decisionFields(const std::optional<Decision>& decision);
+// The decision a file's fields give: none when the status is empty (what is
+// stored stays). Sets why, in the words of a file's refusal, when the fields
+// are no decision.
+std::optional<Decision> decisionFromFields(const QStringList& fields, QString& why);
+// Why a file's decision cannot be stored: its restriction category is not
+// kept. Empty when it can.
+QString categoryProblem(db::Connection& connection, const Decision& decision);
+
+// Writes the decision of the generic name (by id) or stock item (by itemid)
+// within the caller's change, which has checked the rights and the entry;
+// the audit's text of the decision before and after. None when its
+// restriction category is not kept.
+std::optional<std::pair<QString, QString>> store(db::Connection& connection, Entry entry,
+                                                 const QVariant& id, const Decision& decision);
+
 // The status as the tree's tooltips show it: "Restricted: Specialist only",
 // "Under review", "Withdrawn".
 QString statusText(Status status, const QString& restriction);
+// The same for an entry that shows its generic name's status: "Withdrawn
+// (generic name)".
+QString shownText(Status status, const QString& restriction, bool fromGenericName);
+// Whether a generic name's status passes to its drugs: Non-formulary and
+// Withdrawn do.
+bool passesToDrugs(Status status);
 // The status of such a text, and its restriction when it names one.
 Status statusOfText(const QString& text, QString& restriction);
+
+// The mark the reports put before a status, in the shape the tree marks it
+// with: a triangle for Restricted, a barred circle for Non-formulary, a
+// diamond for Under review, a cross for Withdrawn; none for Formulary.
+QString statusMark(Status status);
+// The marked status with its restriction ("\u25b2 Restricted: Specialist
+// only") as an expression over a status row and its category, Null for an
+// entry plainly on the formulary.
+QString markedTextSql(const QString& statusRow, const QString& categoryRow);
+
+// The rows of "Restricted and Non-formulary Medicines": every generic name
+// and drug that is not plainly on the formulary, by status (in the window's
+// order), restriction category, then name, with Status (marked), Category,
+// EntryName, EntryKind ("Generic name", "Drug"), UnderName (the entry it
+// sits under in the tree), ReviewBy, DecidedOn, Reference and Note.
+db::Recordset notOnFormulary(db::Connection& connection);
 
 // The stored decision as the audit shows it in one line, e.g.
 // "Restricted: Specialist only, decided 2026-11-04, minute P&T 2026/11", as

@@ -1,6 +1,7 @@
 #include "database/formulary_transfer.h"
 
 #include "components/formulary_data/node_keys.h"
+#include "database/atc_codes.h"
 #include "database/audit.h"
 #include "database/change.h"
 #include "database/csv.h"
@@ -23,6 +24,7 @@ namespace {
 using formulary_data::childKey;
 using formulary_data::childNumber;
 using formulary_data::RootKey;
+using formulary_status::Decision;
 
 const QString kNodes = QStringLiteral("inventory.tbFormularyNode");
 const QString kNotes = QStringLiteral("formulary_import_notes");
@@ -47,7 +49,15 @@ struct Stored {
     QHash<QString, qint64> genericIds; // by folded name
     QHash<qint64, QString> details;
     QHash<QString, StockItem> items;
+    formulary_status::StoredDecisions decisions;
+    QHash<qint64, QStringList> atc;
 };
+
+template <typename Key>
+std::optional<Decision> storedDecision(const QHash<Key, Decision>& decisions, const Key& key) {
+    const auto found = decisions.constFind(key);
+    return found == decisions.cend() ? std::nullopt : std::optional<Decision>(*found);
+}
 
 QString textAt(const db::Recordset& rs, int row, int column) {
     return rs.value(row, column).toString();
@@ -84,6 +94,8 @@ Stored readStored(db::Connection& c) {
         s.items.insert(textAt(rs, r, 0),
                        {textAt(rs, r, 0), textAt(rs, r, 1), textAt(rs, r, 2), textAt(rs, r, 3),
                         textAt(rs, r, 4), textAt(rs, r, 5), textAt(rs, r, 6)});
+    s.decisions = formulary_status::readAll(c);
+    s.atc = atc_codes::readAll(c);
     return s;
 }
 
@@ -95,7 +107,20 @@ struct Row {
     QString generic{};
     StockItem item{};
     QString details{};
+    QString atc{};               // the generic name's codes as written
+    QStringList genericStatus{}; // the fields of its decision
+    QStringList itemStatus{};    // the fields of the stock item's decision
+    QStringList codes{};         // read: the codes
+    std::optional<Decision> genericDecision{}, itemDecision{}; // read: the decisions given
 };
+
+// A decision's fields, as many as its columns.
+QStringList statusFields(const QStringList& fields) {
+    QStringList padded = fields;
+    while (padded.size() < formulary_status::decisionColumns().size())
+        padded << QString();
+    return padded;
+}
 
 QStringList classColumns(int depth) {
     QStringList columns;
@@ -109,12 +134,28 @@ QStringList fieldsOf(const Row& row, int depth) {
     while (fields.size() < depth)
         fields << QString();
     const StockItem& i = row.item;
-    return fields + QStringList{row.generic,      i.itemid,      i.name,
-                                i.description,    i.indication,  i.dosage,
-                                i.administration, i.preparation, row.details};
+    return fields +
+           QStringList{row.generic, i.itemid,         i.name,        i.description, i.indication,
+                       i.dosage,    i.administration, i.preparation, row.details,   row.atc} +
+           statusFields(row.genericStatus) + statusFields(row.itemStatus);
 }
 
 // ---- Export ----
+
+// A row of the stored generic name with what is kept about it.
+Row genericRow(const Stored& s, const QStringList& classes, qint64 id) {
+    return {.classes = classes,
+            .generic = s.genericNames.value(id),
+            .details = s.details.value(id),
+            .atc = atc_codes::joined(s.atc.value(id)),
+            .genericStatus =
+                formulary_status::decisionFields(storedDecision(s.decisions.generics, id))};
+}
+
+void addItem(const Stored& s, Row& row, const QString& itemid) {
+    row.item = s.items.value(itemid);
+    row.itemStatus = formulary_status::decisionFields(storedDecision(s.decisions.items, itemid));
+}
 
 // The rows of the stored formulary, and the deepest classification's level.
 std::pair<std::vector<Row>, int> exportRows(const Stored& s, FormularyExport& summary) {
@@ -142,22 +183,23 @@ std::pair<std::vector<Row>, int> exportRows(const Stored& s, FormularyExport& su
                 rows.push_back({0, classPath.value(n.key), {}, {}, {}});
         } else if (n.type == NodeKind::Generic) {
             ++summary.generics;
-            const Row row{0, classPath.value(n.parent), n.name, {}, s.details.value(n.id)};
+            const Row row = genericRow(s, classPath.value(n.parent), n.id);
             if (empty)
                 rows.push_back(row);
             for (const Node* drug : children.value(n.key)) {
                 rows.push_back(row);
-                rows.back().item = s.items.value(drug->itemid);
+                addItem(s, rows.back(), drug->itemid);
                 ++summary.drugs;
             }
         }
     }
     for (auto g = s.genericNames.cbegin(); g != s.genericNames.cend(); ++g)
         if (!placedGenerics.contains(g.key()))
-            rows.push_back({0, {}, g.value(), {}, s.details.value(g.key())});
+            rows.push_back(genericRow(s, {}, g.key()));
     for (const StockItem& item : s.items)
         if (!placedItems.contains(item.itemid)) {
-            rows.push_back({0, {}, {}, item, {}});
+            rows.push_back({});
+            addItem(s, rows.back(), item.itemid);
             ++summary.unplacedItems;
         }
     return {rows, depth};
@@ -221,6 +263,29 @@ void requireShape(const Row& row, bool itemTexts, const QString& file) {
         reject(QStringLiteral("the row names no classification, generic name or stock item."));
 }
 
+// The generic name's codes and decision, and the stock item's, as the row
+// gives them: each belongs to the row's entry of its kind.
+void readFacts(Row& row, const QString& file) {
+    const auto reject = [&](const QString& why) { rejectLine(file, row.line, why); };
+    QString notCode;
+    row.codes = atc_codes::parse(row.atc, notCode);
+    row.codes.sort();
+    if (!notCode.isEmpty())
+        reject(QStringLiteral("in atccodes, ") + atc_codes::problemWith(notCode));
+    QString why;
+    row.genericDecision = formulary_status::decisionFromFields(row.genericStatus, why);
+    if (!why.isEmpty())
+        reject(QStringLiteral("in genericstatus, ") + why);
+    row.itemDecision = formulary_status::decisionFromFields(row.itemStatus, why);
+    if (!why.isEmpty())
+        reject(QStringLiteral("in status, ") + why);
+    if (row.generic.isEmpty() && (!row.atc.trimmed().isEmpty() || row.genericDecision))
+        reject(QStringLiteral("the row gives ATC codes or a status for a generic name but no"
+                              " genericname."));
+    if (row.item.itemid.isEmpty() && row.itemDecision)
+        reject(QStringLiteral("the row gives a stock item's status but no itemid."));
+}
+
 struct FileRows {
     std::vector<Row> rows;
     ItemFile items; // the stock items given with their texts
@@ -238,16 +303,23 @@ FileRows readRows(const QByteArray& csv, const QString& file) {
         {QStringLiteral("class1"), QStringLiteral("genericname"), QStringLiteral("itemid")},
         QStringLiteral("a formulary"), result.items.warnings);
     CsvRecord record;
+    const qsizetype statusColumns = formulary_status::decisionColumns().size();
     while (reader.next(record)) {
         const QStringList fields = knownFields(record, header, at, file);
         Row row{.line = record.line,
                 .classes = classesOf(fields.mid(0, depth), file, record.line),
                 .generic = fields.at(depth)};
-        const QStringList item = fields.mid(depth + 1, ItemColumns.size());
+        qsizetype next = depth + 1;
+        const QStringList item = fields.mid(next, ItemColumns.size());
         row.item = itemFrom(item);
-        row.details = fields.last();
+        next += ItemColumns.size();
+        row.details = fields.at(next++);
+        row.atc = fields.at(next++);
+        row.genericStatus = fields.mid(next, statusColumns);
+        row.itemStatus = fields.mid(next + statusColumns, statusColumns);
         requireName(row.generic, QStringLiteral("genericname"), file, row.line);
         requireShape(row, !item.mid(1).join(QString()).isEmpty(), file);
+        readFacts(row, file);
         if (!row.item.name.isEmpty()) {
             requireItemLimits(row.item, file, row.line);
             result.items.items.push_back(row.item);
@@ -259,6 +331,33 @@ FileRows readRows(const QByteArray& csv, const QString& file) {
 }
 
 // ---- The plan of an import ----
+
+// 1 when a decision is given that differs from the stored one.
+template <typename Key>
+int decisionChanges(const QHash<Key, Decision>& stored, const Key& key,
+                    const std::optional<Decision>& given) {
+    return given && formulary_status::decisionFields(storedDecision(stored, key)) !=
+                        formulary_status::decisionFields(given)
+               ? 1
+               : 0;
+}
+
+struct ItemDecision {
+    QString itemid;
+    QString name;
+    Decision decision;
+};
+
+// The texts a decision's storing gives the audit; its restriction category
+// was checked (requireCategories) in the same change.
+std::pair<QString, QString> storedTexts(std::optional<std::pair<QString, QString>> texts,
+                                        const Decision& d) {
+    if (!texts)
+        throw AppError(AppError::Database,
+                       QStringLiteral("The restriction category \"%1\" is no longer kept.")
+                           .arg(d.restriction));
+    return *texts;
+}
 
 enum class Action { Added, Placed, Moved, Left, InPlace };
 
@@ -307,6 +406,10 @@ struct PlannedGeneric {
     NewNode node{}; // its new node, when it gets one
     QString details{};
     int detailsLine = 0;
+    QString facts{}; // the codes and the decision's fields, as given
+    int factsLine = 0;
+    QStringList codes{};
+    std::optional<Decision> decision{};
 };
 
 struct PlannedDrug {
@@ -374,6 +477,13 @@ public:
         for (const PlannedDrug& d : m_drugs)
             tally(result.drugs, d.action);
         result.otherDetails = int(detailsToSave().size());
+        for (const PlannedGeneric& g : m_generics) {
+            result.atcCodes += codesChange(g) ? 1 : 0;
+            result.statuses += decisionChanges(m_stored.decisions.generics, g.id, g.decision);
+        }
+        for (const ItemDecision& d : m_itemDecisions)
+            result.statuses += decisionChanges(m_stored.decisions.items, d.itemid,
+                                               std::optional<Decision>(d.decision));
         result.elsewhere = m_elsewhere;
         return result;
     }
@@ -387,10 +497,18 @@ public:
         return list;
     }
 
+    // Whether the generic name's codes are given and differ from the stored ones.
+    bool codesChange(const PlannedGeneric& g) const {
+        return !g.codes.isEmpty() &&
+               atc_codes::joined(g.codes) != atc_codes::joined(m_stored.atc.value(g.id));
+    }
+
     std::vector<PlannedClass>& classes() { return m_classes; }
     std::vector<PlannedGeneric>& generics() { return m_generics; }
+    const std::vector<PlannedGeneric>& generics() const { return m_generics; }
     const std::vector<PlannedDrug>& drugs() const { return m_drugs; }
     const std::vector<PlannedDrug>& carried() const { return m_carried; }
+    const std::vector<ItemDecision>& itemDecisions() const { return m_itemDecisions; }
 
 private:
     static QString siblingKey(const QString& parent, const QString& folded) {
@@ -443,6 +561,7 @@ private:
                                .arg(row.generic, placeText(classKey), placeText(g.classKey))
                                .arg(g.line));
             takeDetails(g, row);
+            takeFacts(g, row);
             return;
         }
         PlannedGeneric g{.line = row.line,
@@ -470,21 +589,41 @@ private:
             noteElsewhere(g.action, QStringLiteral("generic name"), g.name, g.storedPath, g.path,
                           row.line);
         takeDetails(g, row);
+        takeFacts(g, row);
         m_genericAt.insert(folded, qsizetype(m_generics.size()));
         m_generics.push_back(std::move(g));
     }
 
-    void takeDetails(PlannedGeneric& g, const Row& row) {
-        if (row.details.isEmpty() || row.details == g.details)
-            return;
-        if (!g.details.isEmpty())
+    // The rows of one generic name give one value of a kind, or none: the
+    // first given is kept, one that differs refuses the file. True when the
+    // row's value is taken.
+    bool keepOnce(const QString& value, QString& kept, int& keptLine, const Row& row,
+                  const QString& what) {
+        if (value.isEmpty() || value == kept)
+            return false;
+        if (!kept.isEmpty())
             rejectLine(m_file, row.line,
-                       QStringLiteral("the other details of the generic name \"%1\" differ from"
-                                      " those on line %2.")
-                           .arg(row.generic)
-                           .arg(g.detailsLine));
-        g.details = row.details;
-        g.detailsLine = row.line;
+                       QStringLiteral("the %1 of the generic name \"%2\" differ from those on"
+                                      " line %3.")
+                           .arg(what, row.generic)
+                           .arg(keptLine));
+        kept = value;
+        keptLine = row.line;
+        return true;
+    }
+
+    void takeDetails(PlannedGeneric& g, const Row& row) {
+        keepOnce(row.details, g.details, g.detailsLine, row, QStringLiteral("other details"));
+    }
+
+    void takeFacts(PlannedGeneric& g, const Row& row) {
+        const QStringList fields = QStringList{row.codes.join(u' ')} + row.genericStatus;
+        const QString facts =
+            fields.join(QString()).trimmed().isEmpty() ? QString() : fields.join(QChar(0x1f));
+        if (keepOnce(facts, g.facts, g.factsLine, row, QStringLiteral("ATC codes or the status"))) {
+            g.codes = row.codes;
+            g.decision = row.genericDecision;
+        }
     }
 
     void addItem(const Row& row) {
@@ -495,6 +634,11 @@ private:
                            .arg(itemid)
                            .arg(first.value()));
         m_itemLines.insert(itemid, row.line);
+        if (row.itemDecision)
+            m_itemDecisions.push_back(
+                {itemid,
+                 row.item.name.isEmpty() ? m_stored.items.value(itemid).name : row.item.name,
+                 *row.itemDecision});
         const bool stored = m_stored.items.contains(itemid);
         if (!stored && row.item.name.isEmpty())
             rejectLine(m_file, row.line,
@@ -562,6 +706,7 @@ private:
     std::vector<PlannedGeneric> m_generics;
     std::vector<PlannedDrug> m_drugs;
     std::vector<PlannedDrug> m_carried;
+    std::vector<ItemDecision> m_itemDecisions;
     QStringList m_elsewhere;
 };
 
@@ -685,6 +830,33 @@ void saveDetails(db::Connection& c, const Plan& plan, const Stored& stored, Note
     }
 }
 
+// The generic names' codes and decisions and the stock items' decisions that
+// the file changes, each noted as the windows note it.
+void saveFacts(db::Connection& c, const Plan& plan, const Stored& stored, Notes& notes) {
+    const auto note = [&](const QString& action, Entry entry, const QString& id, const QString& key,
+                          const QString& name, const std::pair<QString, QString>& texts) {
+        if (texts.first != texts.second)
+            notes.push_back({action, audit::kindWord(entry), id, db::nullIfEmpty(key), name,
+                             db::nullIfEmpty(texts.first), db::nullIfEmpty(texts.second)});
+    };
+    for (const PlannedGeneric& g : plan.generics()) {
+        const QString id = QString::number(g.id);
+        const QString key = g.node.key.isEmpty() ? g.storedKey : g.node.key;
+        if (plan.codesChange(g))
+            note(QStringLiteral("ATC codes changed"), Entry::GenericName, id, key, g.name,
+                 atc_codes::store(c, g.id, g.codes));
+        if (decisionChanges(stored.decisions.generics, g.id, g.decision))
+            note(QStringLiteral("status changed"), Entry::GenericName, id, key, g.name,
+                 storedTexts(formulary_status::store(c, Entry::GenericName, g.id, *g.decision),
+                             *g.decision));
+    }
+    for (const ItemDecision& d : plan.itemDecisions())
+        if (decisionChanges(stored.decisions.items, d.itemid, std::optional<Decision>(d.decision)))
+            note(QStringLiteral("status changed"), Entry::Drug, d.itemid, {}, d.name,
+                 storedTexts(formulary_status::store(c, Entry::Drug, d.itemid, d.decision),
+                             d.decision));
+}
+
 QString countsText(const FormularyImport& r) {
     const auto placed = [](const PlacementCounts& p) {
         return QStringLiteral("%1 added, %2 placed, %3 moved, %4 left where they are, %5 in"
@@ -697,14 +869,16 @@ QString countsText(const FormularyImport& r) {
     };
     return QStringLiteral("classifications: %1 added, %2 in place; generic names: %3; drugs: %4;"
                           " stock items: %5 new, %6 updated, %7 unchanged; other details: %8"
-                          " saved")
+                          " saved; ATC codes: %9 saved; statuses: %10 saved")
         .arg(r.classifications.added)
         .arg(r.classifications.inPlace)
         .arg(placed(r.generics), placed(r.drugs))
         .arg(r.items.added)
         .arg(r.items.updated)
         .arg(r.items.unchanged)
-        .arg(r.otherDetails);
+        .arg(r.otherDetails)
+        .arg(r.atcCodes)
+        .arg(r.statuses);
 }
 
 void writeNotes(db::Connection& c, const Notes& notes, const QString& file,
@@ -762,8 +936,18 @@ FormularyImport writePlan(db::Connection& c, const FileRows& file, const QString
         c.copyRows(kNodes, kNodeColumns, nodes);
     syncAllNodeNames(c);
     saveDetails(c, plan, stored, notes);
+    saveFacts(c, plan, stored, notes);
     writeNotes(c, notes, fileName, result, who);
     return result;
+}
+
+// Every restriction the file names is a kept category.
+void requireCategories(db::Connection& c, const std::vector<Row>& rows, const QString& file) {
+    for (const Row& row : rows)
+        for (const std::optional<Decision>& d : {row.genericDecision, row.itemDecision})
+            if (const QString why = d ? formulary_status::categoryProblem(c, *d) : QString();
+                !why.isEmpty())
+                rejectLine(file, row.line, why);
 }
 
 QByteArray readFile(const QString& path) {
@@ -808,6 +992,7 @@ FormularyImport importFormulary(db::Connection& c, const QString& path,
     if (warn)
         for (const QString& warning : file.items.warnings)
             warn(warning);
+    requireCategories(c, file.rows, path);
     if (options.dryRun) {
         const Stored stored = readStored(c);
         Plan plan(stored, path, options.move);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/formulary_status.h"
 #include "database/item_import.h"
 #include "database/progress.h"
 
@@ -12,9 +13,14 @@ namespace database {
 // classification has no class columns filled, a stock item under no generic
 // name only its item columns. Columns added later come after these, and a
 // reader finds columns by their header names.
-inline const QStringList FormularyColumns = QStringList{QStringLiteral("genericname")} +
-                                            ItemColumns +
-                                            QStringList{QStringLiteral("otherdetails")};
+// After the other details come the generic name's ATC codes (one blank
+// apart) and its formulary status, then the stock item's status (see
+// formulary_status::decisionColumns).
+inline const QStringList FormularyColumns =
+    QStringList{QStringLiteral("genericname")} + ItemColumns +
+    QStringList{QStringLiteral("otherdetails"), QStringLiteral("atccodes")} +
+    formulary_status::decisionColumns(QStringLiteral("generic")) +
+    formulary_status::decisionColumns();
 
 // What an export wrote.
 struct FormularyExport {
@@ -45,6 +51,8 @@ struct FormularyImport {
     PlacementCounts drugs;
     ImportSummary items;  // stock items the file gives texts for
     int otherDetails = 0; // generic names whose other details are saved
+    int atcCodes = 0;     // generic names whose ATC codes are saved
+    int statuses = 0;     // generic names and stock items whose status is saved
     // One line per entry the file places elsewhere than it is stored: moved,
     // or left where it is.
     QStringList elsewhere;

@@ -111,6 +111,19 @@ QString sundryName(int n) {
     return QStringLiteral("%1 %2").arg(pick(sundries, n)).arg(n + 1);
 }
 
+// A code at the chemical substance's level, spread over the anatomical
+// groups and their subgroups as a formulary's are.
+QString atcCode(int n) {
+    static const QString groups = QStringLiteral("ABCDGHJLMNPRSV");
+    const auto letter = [](int i) { return QChar(u'A' + i % 8); };
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(groups[n % groups.size()])
+        .arg(n / 14 % 20 + 1, 2, 10, QLatin1Char('0'))
+        .arg(letter(n / 280))
+        .arg(letter(n / 2240))
+        .arg(n / 17920 % 99 + 1, 2, 10, QLatin1Char('0'));
+}
+
 QString itemId(int n) {
     return QStringLiteral("GEN%1").arg(n + 1, 7, 10, QLatin1Char('0'));
 }
@@ -156,12 +169,14 @@ public:
                         QStringLiteral("genericname"), names);
         std::vector<QVariantList> nodes;
         std::vector<QVariantList> details;
+        std::vector<QVariantList> codes;
         for (int i = 0; i < placed; ++i) {
             const Placed& parent = m_classes[std::size_t(m_random.below(int(m_classes.size())))];
             m_generics.push_back({nextKey(parent.key), parent.level + 1, -1, names[i]});
             const qint64 id = ids.value(names[i]);
             nodes.push_back({m_generics.back().key, parent.key, parent.level + 1,
                              nodeTypeOf(NodeKind::Generic), id});
+            codes.push_back({id, atcCode(i)});
             if (i % 10 == 0)
                 details.push_back(
                     {id, QStringLiteral("Formulary note for %1: restricted to specialist use.")
@@ -170,6 +185,8 @@ public:
         m_c.copyRows(kNodes, nodeColumns(QStringLiteral("GenericID")), nodes);
         m_c.copyRows(QStringLiteral("inventory.tbFormularyOtherDetails"),
                      {QStringLiteral("GenericID"), QStringLiteral("OtherDetails")}, details);
+        m_c.copyRows(QStringLiteral("inventory.tbGenericAtc"),
+                     {QStringLiteral("GenericID"), QStringLiteral("atc_code")}, codes);
         return int(details.size());
     }
 

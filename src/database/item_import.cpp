@@ -1,5 +1,7 @@
 #include "database/item_import.h"
 
+#include "database/audit.h"
+#include "database/change.h"
 #include "database/csv.h"
 #include "database/input_limits.h"
 #include "platform/app_error.h"
@@ -139,18 +141,48 @@ void warnOfMangledIds(db::Connection& c, ItemFile& file, const QString& fileName
     appendFindings(file.warnings, zerosLost(file, storedZeroIds(c)), fileName);
 }
 
+namespace {
+
+// The statuses of the file's items, each audited as the window notes it;
+// how many changed.
+int storeDecisions(db::Connection& c, const ItemFile& file, const QString& who) {
+    int changed = 0;
+    for (const auto& [index, decision] : file.decisions) {
+        const StockItem& item = file.items[index];
+        const auto texts = formulary_status::store(c, Entry::Drug, item.itemid, decision);
+        if (!texts || texts->first == texts->second)
+            continue;
+        audit::noteRows(c, QStringLiteral("SELECT ?, ?, ?, NULL, ?, ?, ?"),
+                        {QStringLiteral("status changed"), audit::kindWord(Entry::Drug),
+                         item.itemid, item.name, texts->first, texts->second},
+                        who);
+        ++changed;
+    }
+    return changed;
+}
+
+} // namespace
+
 ItemFile readItems(const QByteArray& csv, const QString& fileName) {
     CsvReader reader(csv, fileName);
     CsvRecord header;
     if (!reader.next(header))
         rejectLine(fileName, 1, QStringLiteral("the file is empty; it needs a header row."));
     ItemFile file;
-    const std::vector<qsizetype> at = columnPositions(header, fileName, ItemColumns, kRequired,
-                                                      QStringLiteral("an item"), file.warnings);
+    const std::vector<qsizetype> at =
+        columnPositions(header, fileName, ItemColumns + formulary_status::decisionColumns(),
+                        kRequired, QStringLiteral("an item"), file.warnings);
     QHash<QString, int> seen;
     CsvRecord row;
     while (reader.next(row)) {
-        StockItem item = itemFrom(knownFields(row, header, at, fileName));
+        const QStringList fields = knownFields(row, header, at, fileName);
+        StockItem item = itemFrom(fields);
+        QString why;
+        if (const auto d =
+                formulary_status::decisionFromFields(fields.mid(ItemColumns.size()), why))
+            file.decisions.emplace_back(file.items.size(), *d);
+        if (!why.isEmpty())
+            rejectLine(fileName, row.line, QStringLiteral("in status, ") + why);
         if (item.itemid.isEmpty())
             rejectLine(fileName, row.line, QStringLiteral("the itemid is empty."));
         if (item.name.isEmpty())
@@ -180,10 +212,27 @@ ImportSummary importItems(db::Connection& c, const QString& path, const Progress
     if (warn)
         for (const QString& warning : file.warnings)
             warn(warning);
+    for (const auto& [index, decision] : file.decisions)
+        if (const QString why = formulary_status::categoryProblem(c, decision); !why.isEmpty())
+            rejectLine(path, file.lines[index], why);
     tell(progress, 2, 3, QStringLiteral("loading %1 stock items").arg(file.items.size()));
-    return saveItems(c, file.items, [&] {
-        tell(progress, 3, 3, QStringLiteral("writing %1 stock items").arg(file.items.size()));
-    });
+    const auto save = [&] {
+        return saveItems(c, file.items, [&] {
+            tell(progress, 3, 3, QStringLiteral("writing %1 stock items").arg(file.items.size()));
+        });
+    };
+    if (file.decisions.empty())
+        return save();
+    ImportSummary summary;
+    ChangeTarget target{Entry::StockItem, {}};
+    if (!runChange(c, target, [&] {
+            summary = save();
+            summary.statuses = storeDecisions(c, file, target.who);
+            return true;
+        }))
+        throw AppError(AppError::Database,
+                       QStringLiteral("The database refused the stock items; none was saved."));
+    return summary;
 }
 
 } // namespace database

@@ -35,6 +35,7 @@ struct ImportSummary {
     int added = 0;
     int updated = 0;
     int unchanged = 0;
+    int statuses = 0; // items whose formulary status an item file changed
 };
 
 // Adds the items, or updates those whose itemid exists, as one change. The

@@ -1,6 +1,7 @@
 #include "database/procedures.h"
 
 #include "database/change.h"
+#include "database/formulary_status.h"
 #include "database/name_search.h"
 #include "database/session.h"
 #include "platform/db/text_match.h"
@@ -105,10 +106,10 @@ void Formulary_Generate(db::Connection& c) {
         QStringLiteral(
             "INSERT INTO inventory.tbFormularyReport (session_id, Node_Key, Node_Level,"
             " ClassificationPath, path_folded, GenericID, GenericName, generic_folded, itemid,"
-            " DrugName, drug_folded, OtherDetails)"
+            " DrugName, drug_folded, OtherDetails, GenericStatus, DrugStatus)"
             " SELECT l.session_id, l.Node_Key, l.Node_Level, l.ClassificationPath, l.path_folded,"
             "  g.GenericID, g.genericname, g.name_folded, dn.itemid, dn.NodeName, dn.name_folded,"
-            "  o.OtherDetails"
+            "  o.OtherDetails, %1, %2"
             " FROM inventory.tbFormularyNodeLevel l"
             " LEFT JOIN inventory.tbFormularyNode gn ON gn.Node_Parent = l.Node_Key AND "
             "gn.node_type = '2'"
@@ -116,7 +117,13 @@ void Formulary_Generate(db::Connection& c) {
             " LEFT JOIN inventory.tbFormularyOtherDetails o ON o.GenericID = g.GenericID"
             " LEFT JOIN inventory.tbFormularyNode dn ON dn.Node_Parent = gn.Node_Key AND "
             "dn.node_type = '3'"
-            " WHERE l.session_id = ?"),
+            " LEFT JOIN inventory.tbFormularyStatus gs ON gs.GenericID = g.GenericID"
+            " LEFT JOIN inventory.tbRestriction gr ON gr.RestrictionID = gs.RestrictionID"
+            " LEFT JOIN inventory.tbFormularyStatus ds ON ds.itemid = dn.itemid"
+            " LEFT JOIN inventory.tbRestriction dr ON dr.RestrictionID = ds.RestrictionID"
+            " WHERE l.session_id = ?")
+            .arg(formulary_status::markedTextSql(QStringLiteral("gs"), QStringLiteral("gr")),
+                 formulary_status::markedTextSql(QStringLiteral("ds"), QStringLiteral("dr"))),
         {c.sessionId()});
     touchSession(c);
     t.commit();

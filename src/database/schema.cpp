@@ -1,5 +1,6 @@
 #include "database/schema.h"
 
+#include "database/atc_codes.h"
 #include "database/audit.h"
 #include "database/backup.h"
 #include "database/input_limits.h"
@@ -406,6 +407,38 @@ void lighterNameIndexes(Connection& c) {
         createNameIndexes(c);
 }
 
+void addTextColumn(Connection& c, const QString& table, const QString& column) {
+    if (c.engine() == Engine::PostgreSQL) {
+        c.execute(QStringLiteral("ALTER TABLE inventory.%1 ADD COLUMN IF NOT EXISTS %2 TEXT")
+                      .arg(table, column));
+        return;
+    }
+    if (c.query(QStringLiteral("SELECT 1 FROM pragma_table_info(?, 'inventory')"
+                               " WHERE lower(name) = lower(?)"),
+                {table, column})
+            .eof())
+        c.execute(QStringLiteral("ALTER TABLE inventory.%1 ADD COLUMN %2 TEXT").arg(table, column));
+}
+
+// Version 11: a generic name's ATC codes, one row a code, which the
+// database itself checks; an index of the codes finds a prefix as a range.
+// The report lines carry the status of their generic name and drug.
+// Repeating it changes nothing.
+void atcCodes(Connection& c) {
+    run(c, {QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbGenericAtc ("
+                           " GenericID BIGINT NOT NULL REFERENCES {REF:tbforgeneric}(GenericID)"
+                           " ON DELETE CASCADE,"
+                           " atc_code {KEY} NOT NULL CHECK (%1),"
+                           " PRIMARY KEY (GenericID, atc_code))")
+                .arg(atc_codes::checkSql(c.engine(), QStringLiteral("atc_code")))});
+    addTextColumn(c, QStringLiteral("tbFormularyReport"), QStringLiteral("GenericStatus"));
+    addTextColumn(c, QStringLiteral("tbFormularyReport"), QStringLiteral("DrugStatus"));
+    c.execute(createIndex(c.engine(), QStringLiteral("inventory"), QStringLiteral("ix_atc_code"),
+                          QStringLiteral("tbGenericAtc"), QStringLiteral("atc_code, GenericID")));
+    if (c.engine() == Engine::PostgreSQL)
+        grantServerAccess(c);
+}
+
 struct Upgrade {
     int version;
     std::function<void(Connection&)> apply;
@@ -416,7 +449,7 @@ const std::vector<Upgrade>& upgrades() {
         {1, createVersion1},       {2, serverLogins}, {3, blankNamesRefused},
         {4, serverEnforcesRights}, {5, inputLimits},  {6, auditHistory},
         {7, fasterLimitTriggers},  {8, nameIndexes},  {9, formularyStatus},
-        {10, lighterNameIndexes},
+        {10, lighterNameIndexes},  {11, atcCodes},
     };
     return list;
 }

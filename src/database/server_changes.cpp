@@ -1,5 +1,6 @@
 #include "database/server_changes.h"
 
+#include "database/atc_codes.h"
 #include "database/formulary_status.h"
 #include "database/input_limits.h"
 #include "database/node_names.h"
@@ -887,6 +888,50 @@ const Function kStatus[] = {
      Use::Users},
 };
 
+// A generic name's ATC codes, replaced whole: the codes come one blank
+// apart, each checked as the table checks it, and need the generic right.
+const Function kAtc[] = {
+    {QStringLiteral("atc_text(generic_id bigint)"), QStringLiteral("text"), QStringLiteral(R"SQL(
+    RETURN (SELECT string_agg(atc_code, ' ' ORDER BY atc_code) FROM inventory.tbGenericAtc
+            WHERE GenericID = generic_id);
+)SQL"),
+     Use::Helper},
+    {QStringLiteral("atc_codes_save(generic_id bigint, codes text)"), QStringLiteral("boolean"),
+     QStringLiteral(R"SQL(
+    DECLARE
+        wanted text[] := ARRAY(SELECT DISTINCT code
+                               FROM unnest(string_to_array(COALESCE(codes, ''), ' ')) code
+                               WHERE code <> '');
+        found_name text;
+        at_key text;
+        before_codes text;
+        after_codes text;
+    BEGIN
+        PERFORM inventory.caller_requires('generic');
+        IF EXISTS (SELECT 1 FROM unnest(wanted) code WHERE code !~ '{ATC_PATTERN}') THEN
+            RAISE EXCEPTION 'A text that is not an ATC code.' USING ERRCODE = '23514';
+        END IF;
+        SELECT genericname INTO found_name FROM inventory.tbforgeneric
+            WHERE GenericID = generic_id FOR NO KEY UPDATE;
+        IF NOT FOUND THEN
+            RETURN false;
+        END IF;
+        SELECT Node_Key INTO at_key FROM inventory.tbFormularyNode WHERE GenericID = generic_id;
+        before_codes := inventory.atc_text(generic_id);
+        DELETE FROM inventory.tbGenericAtc WHERE GenericID = generic_id;
+        INSERT INTO inventory.tbGenericAtc (GenericID, atc_code)
+            SELECT generic_id, code FROM unnest(wanted) code;
+        after_codes := inventory.atc_text(generic_id);
+        IF after_codes IS DISTINCT FROM before_codes THEN
+            PERFORM inventory.audit_write('generic name', generic_id::text, at_key, found_name,
+                                          'ATC codes changed', before_codes, after_codes);
+        END IF;
+        RETURN true;
+    END;
+)SQL"),
+     Use::Users},
+};
+
 // A plpgsql body that is one statement list gets its BEGIN and END here; one
 // that declares variables brings its own block.
 QString block(const QString& body) {
@@ -915,6 +960,7 @@ QString filled(QString body) {
     body.replace(QLatin1String("{NOT_FOUND}"), result(DeleteGenericResult::NotFound));
     body.replace(QLatin1String("{STALE_SECONDS}"), QString::number(StaleSessionSeconds));
     body.replace(QLatin1String("{STATUS_TEXT}"), formulary_status::decisionTextSql());
+    body.replace(QLatin1String("{ATC_PATTERN}"), atc_codes::serverPattern());
     using formulary_status::CategoryResult;
     const auto category = [](CategoryResult r) { return QString::number(int(r)); };
     body.replace(QLatin1String("{CATEGORY_DONE}"), category(CategoryResult::Done));
@@ -968,7 +1014,7 @@ void create(db::Connection& c, const Function& f) {
 }
 
 // Every function, in the order they are made.
-const std::span<const Function> kGroups[] = {kRights, kTree, kAudit, kChanges, kStatus};
+const std::span<const Function> kGroups[] = {kRights, kTree, kAudit, kChanges, kStatus, kAtc};
 
 // The writer role creates log-ins through the keeper's functions, which
 // check the caller themselves.

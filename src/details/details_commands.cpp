@@ -51,7 +51,7 @@ void showDrugsOf(QTreeWidgetItem* genericName, db::Connection& c) {
 // The generic name's status the drug shows instead of its own, if any.
 QString inheritedStatus(const QTreeWidgetItem* drug) {
     const QTreeWidgetItem* generic = drug->parent();
-    if (!generic || !status_marks::passesToDrugs(status_marks::shown(generic)))
+    if (!generic || !database::formulary_status::passesToDrugs(status_marks::shown(generic)))
         return {};
     return database::formulary_status::statusWord(status_marks::shown(generic));
 }

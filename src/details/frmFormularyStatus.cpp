@@ -1,6 +1,7 @@
 #include "details/frmFormularyStatus.h"
 
 #include "core/mdlFormulary.h"
+#include "database/atc_codes.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/message_box.h"
 
@@ -73,6 +74,9 @@ void frmFormularyStatus::createControls() {
     txtNote = new QPlainTextEdit(this);
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setTabChangesFocus(true);
+    txtAtcCodes = new QLineEdit(this);
+    txtAtcCodes->setObjectName(QStringLiteral("txtAtcCodes"));
+    txtAtcCodes->setPlaceholderText(QStringLiteral("e.g. N02BE01, several one blank apart"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Status:"), cboStatus);
@@ -81,6 +85,9 @@ void frmFormularyStatus::createControls() {
     form->addRow(QStringLiteral("&Decided on:"), dtpDecidedOn);
     form->addRow(QStringLiteral("&Reference:"), txtReference);
     form->addRow(QStringLiteral("&Note:"), txtNote);
+    lblAtcCodes = new QLabel(QStringLiteral("&ATC codes:"), this);
+    lblAtcCodes->setBuddy(txtAtcCodes);
+    form->addRow(lblAtcCodes, txtAtcCodes);
 
     auto* buttons = new QDialogButtonBox(this);
     cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -96,6 +103,7 @@ void frmFormularyStatus::createControls() {
     resize(460, 380);
 
     connect(cboStatus, &QComboBox::currentIndexChanged, this, [this] { cboStatus_Change(); });
+    connect(txtAtcCodes, &QLineEdit::textEdited, this, [this] { txtAtcCodes_Change(); });
     connect(cmdOK, &QPushButton::clicked, this, ui::command([this] { cmdOK_Click(); }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -122,6 +130,13 @@ void frmFormularyStatus::Form_Load(const database::NodeIdentity& node, const QSt
     for (QWidget* field : std::initializer_list<QWidget*>{cboStatus, dtpDecidedOn, txtReference})
         field->setEnabled(mayChange);
     txtNote->setReadOnly(!mayChange);
+    // The codes belong to the generic name, not its drugs.
+    lblAtcCodes->setVisible(generic);
+    txtAtcCodes->setVisible(generic);
+    txtAtcCodes->setReadOnly(!mayChange);
+    txtAtcCodes->setText(
+        generic ? database::atc_codes::joined(database::atc_codes::read(c, node.id.toLongLong()))
+                : QString());
     cmdOK->setEnabled(mayChange);
     cboStatus_Change();
 }
@@ -152,15 +167,41 @@ void frmFormularyStatus::cboStatus_Change() {
     dtpReviewBy->setEnabled(m_mayChange && status == Status::UnderReview);
 }
 
+// Codes are typed in capitals, as they are stored.
+void frmFormularyStatus::txtAtcCodes_Change() {
+    const QString upper = txtAtcCodes->text().toUpper();
+    if (upper == txtAtcCodes->text())
+        return;
+    const int cursor = txtAtcCodes->cursorPosition();
+    txtAtcCodes->setText(upper);
+    txtAtcCodes->setCursorPosition(cursor);
+}
+
+// The decision and a generic name's codes, as one change.
+bool frmFormularyStatus::save(const database::formulary_status::Decision& d,
+                              const QStringList& codes) {
+    db::Connection& c = mdlFormulary.objCurrentUser->sqlconnection();
+    if (m_node.type != database::NodeKind::Generic)
+        return database::formulary_status::save(c, m_node, d);
+    return database::runTogether(c, [&] {
+        return database::formulary_status::save(c, m_node, d) &&
+               database::atc_codes::save(c, m_node.id.toLongLong(), codes);
+    });
+}
+
 void frmFormularyStatus::cmdOK_Click() {
     const database::formulary_status::Decision d = decision();
-    if (const QString problem = database::formulary_status::problem(d); !problem.isEmpty()) {
+    QString notCode;
+    const QStringList codes = database::atc_codes::parse(txtAtcCodes->text(), notCode);
+    QString problem = database::formulary_status::problem(d);
+    if (problem.isEmpty() && !notCode.isEmpty())
+        problem = database::atc_codes::problemWith(notCode);
+    if (!problem.isEmpty()) {
         ui::MessageBox::show(problem, QStringLiteral("Formulary Status"), ui::Buttons::OK,
                              ui::Icon::Exclamation);
         return;
     }
-    if (!database::formulary_status::save(mdlFormulary.objCurrentUser->sqlconnection(), m_node,
-                                          d)) {
+    if (!save(d, codes)) {
         ui::MessageBox::show(QStringLiteral("The status could not be saved: the entry or the "
                                             "restriction category has been changed on another "
                                             "workstation. Please refresh the tree."),

@@ -13,8 +13,9 @@ class QPushButton;
 
 // "Formulary Status": what the committee decided about one generic name or
 // drug: its status, the restriction category when restricted, the review-by
-// date when under review, the decision date, the minute and a note. A user
-// who may not change the entry sees the decision and cannot save it.
+// date when under review, the decision date, the minute and a note; and a
+// generic name's ATC codes. A user who may not change the entry sees the
+// decision and cannot save it.
 class frmFormularyStatus : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
     QDateEdit* dtpDecidedOn = nullptr;
     QLineEdit* txtReference = nullptr;
     QPlainTextEdit* txtNote = nullptr;
+    QLabel* lblAtcCodes = nullptr;
+    QLineEdit* txtAtcCodes = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
@@ -44,6 +47,8 @@ private:
     void createControls();
     void showDecision(const database::formulary_status::Decision& decision);
     void cboStatus_Change();
+    void txtAtcCodes_Change();
+    bool save(const database::formulary_status::Decision& decision, const QStringList& codes);
     void cmdOK_Click();
 
     database::NodeIdentity m_node;

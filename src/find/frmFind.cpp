@@ -1,6 +1,7 @@
 #include "find/frmFind.h"
 
 #include "core/mdlFormulary.h"
+#include "database/entry_find.h"
 #include "database/procedures.h"
 #include "find/find_entry.h"
 #include "platform/app_error.h"
@@ -24,7 +25,14 @@
 
 namespace {
 
-enum Column { EntryColumn = 0, ParentColumn = 1, NodeKeyColumn = 2, ListColumns = 3 };
+enum Column {
+    EntryColumn = 0,
+    ParentColumn = 1,
+    NodeKeyColumn = 2,
+    MatchedColumn = 3,
+    StatusColumn = 4,
+    ListColumns = 5
+};
 
 bool isEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -48,9 +56,10 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent) {
     m_hits.reset(db::Recordset(), 0, 0, ListColumns);
     m_sorted.setSourceModel(&m_hits);
     m_sorted.setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_hits.setHeaders(
-        {QStringLiteral("Entry in list"), QStringLiteral("Parent"), QStringLiteral("NodeKey")},
-        {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft});
+    m_hits.setHeaders({QStringLiteral("Entry in list"), QStringLiteral("Parent"),
+                       QStringLiteral("NodeKey"), QStringLiteral("Matched"),
+                       QStringLiteral("Status")},
+                      {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft});
     createControls();
     setFixedSize(ui::twipsToPixels(QSize(7200, 6000), this));
 }
@@ -119,11 +128,14 @@ void frmFind::showEvent(QShowEvent* event) {
     splitColumns();
 }
 
-// Half the list's width to each visible column.
+// Half the list's width to each of the entry and its parent; what matched
+// and the status follow them, in sight when the list scrolls sideways.
 void frmFind::splitColumns() {
     const int half = lvFind->viewport()->width() / 2;
     lvFind->setColumnWidth(EntryColumn, half);
     lvFind->setColumnWidth(ParentColumn, half);
+    lvFind->setColumnWidth(MatchedColumn, half * 2 / 3);
+    lvFind->setColumnWidth(StatusColumn, half);
 }
 
 bool frmFind::eventFilter(QObject* watched, QEvent* event) {
@@ -168,8 +180,8 @@ void frmFind::cmdFind_Click() try {
     db::Recordset hits;
     {
         ui::WaitCursor wait;
-        hits = database::For_SearchNodeList(mdlFormulary.objCurrentUser->sqlconnection(),
-                                            txtFind->text().trimmed());
+        hits = database::For_FindEntries(mdlFormulary.objCurrentUser->sqlconnection(),
+                                         txtFind->text().trimmed());
     }
     if (hits.recordCount() < 1) {
         // The earlier hits stay in the list.

@@ -45,6 +45,8 @@ QString reportFile(int whatReport) {
         return QStringLiteral("FormularyReportWithOtherDetails.rpt");
     case 4:
         return QStringLiteral("AuditTrail.rpt");
+    case 5:
+        return QStringLiteral("RestrictedMedicines.rpt");
     default:
         throw AppError(AppError::InvalidArgument,
                        QStringLiteral("There is no report number %1.").arg(whatReport),

@@ -3,6 +3,7 @@
 #include "components/current_user/user_store.h"
 #include "core/mdlFormulary.h"
 #include "database/audit.h"
+#include "database/formulary_status.h"
 #include "database/procedures.h"
 #include "platform/app_error.h"
 #include "platform/ui/dialogs.h"
@@ -105,4 +106,16 @@ void mnuAuditTrail_Click(frmFormulary& window) try {
     showReport(window, 4, std::move(rows), range.rangeText());
 } catch (...) {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuAuditTrail_Click"));
+}
+
+void mnuRestrictedReport_Click(frmFormulary& window) try {
+    std::shared_ptr<const report::Content> rows;
+    {
+        ui::WaitCursor wait;
+        rows = std::make_shared<const report::Content>(database::formulary_status::notOnFormulary(
+            mdlFormulary.objCurrentUser->sqlconnection()));
+    }
+    showReport(window, 5, std::move(rows));
+} catch (...) {
+    AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuRestrictedReport_Click"));
 }

@@ -17,3 +17,7 @@ void mnuDrugsWODetails_Click(frmFormulary& window);
 // "&Audit Trail": asks for the days and the user, then shows the changes
 // recorded in them, oldest first.
 void mnuAuditTrail_Click(frmFormulary& window);
+
+// "&Restricted and Non-formulary Medicines": the generic names and drugs not
+// plainly on the formulary, by status and restriction category.
+void mnuRestrictedReport_Click(frmFormulary& window);

@@ -156,6 +156,8 @@ void frmFormulary::createOtherMenus() {
                                  QStringLiteral("&Drugs with other Details"));
     mnuAuditTrail =
         menuItem(mnuReport, QStringLiteral("mnuAuditTrail"), QStringLiteral("&Audit Trail"));
+    mnuRestrictedReport = menuItem(mnuReport, QStringLiteral("mnuRestrictedReport"),
+                                   QStringLiteral("&Restricted and Non-formulary Medicines"));
 
     mnuHelp = topMenu(menuBar(), QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
     mnuAbout = menuItem(mnuHelp, QStringLiteral("mnuAbout"), QStringLiteral("&About"));

@@ -101,6 +101,7 @@ public:
     QAction* mnuDrugsWOGeneric = nullptr;
     QAction* mnuDrugsWODetails = nullptr;
     QAction* mnuAuditTrail = nullptr;
+    QAction* mnuRestrictedReport = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuAbout = nullptr;
 

@@ -94,12 +94,12 @@ class PassingGenerics {
 public:
     PassingGenerics(const ui::KeyedTree& tree, const QString& loadedParent) {
         const QTreeWidgetItem* parent = tree.node(loadedParent);
-        if (parent && status_marks::passesToDrugs(status_marks::shown(parent)))
+        if (parent && database::formulary_status::passesToDrugs(status_marks::shown(parent)))
             m_keys.insert(loadedParent);
     }
 
     void note(const QString& key, Status status) {
-        if (status_marks::passesToDrugs(status))
+        if (database::formulary_status::passesToDrugs(status))
             m_keys.insert(key);
     }
 

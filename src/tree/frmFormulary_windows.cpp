@@ -26,6 +26,7 @@ void frmFormulary::connectCommandWindows() {
         {mnuHistory, &mnuHistory_Click},
         {mnuStatus, &mnuStatus_Click},
         {mnuAuditTrail, &mnuAuditTrail_Click},
+        {mnuRestrictedReport, &mnuRestrictedReport_Click},
         {mnuAbout, &mnuAbout_Click},
     };
     for (const auto& [item, command] : commands)

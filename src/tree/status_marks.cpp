@@ -22,10 +22,6 @@ void setUp(ui::KeyedTree& tree) {
         tree.setMarkedImageList(quint8(status), artwork::markedTreeImages(markOf(status)));
 }
 
-bool passesToDrugs(Status status) {
-    return status == Status::NonFormulary || status == Status::Withdrawn;
-}
-
 void show(QTreeWidgetItem* node, Status status, const QString& restriction, bool fromGenericName) {
     ui::KeyedTree::setMark(node, quint8(status));
     if (status == Status::Formulary) {
@@ -33,10 +29,8 @@ void show(QTreeWidgetItem* node, Status status, const QString& restriction, bool
             node->setToolTip(0, {});
         return;
     }
-    QString tip = database::formulary_status::statusText(status, restriction);
-    if (fromGenericName)
-        tip += QStringLiteral(" (generic name)");
-    node->setToolTip(0, tip);
+    node->setToolTip(0,
+                     database::formulary_status::shownText(status, restriction, fromGenericName));
 }
 
 Status shown(const QTreeWidgetItem* node) {
@@ -45,7 +39,7 @@ Status shown(const QTreeWidgetItem* node) {
 
 void showDrug(QTreeWidgetItem* drug, const QTreeWidgetItem* genericName, Status status,
               const QString& restriction) {
-    if (genericName && passesToDrugs(shown(genericName)))
+    if (genericName && database::formulary_status::passesToDrugs(shown(genericName)))
         show(drug, shown(genericName), {}, true);
     else
         show(drug, status, restriction);

@@ -17,9 +17,6 @@ namespace status_marks {
 // Gives the tree its marked pictures.
 void setUp(ui::KeyedTree& tree);
 
-// Whether a generic name's status passes to its drugs.
-bool passesToDrugs(database::formulary_status::Status status);
-
 // Shows the status on the node; Formulary shows nothing.
 void show(QTreeWidgetItem* node, database::formulary_status::Status status,
           const QString& restriction, bool fromGenericName = false);

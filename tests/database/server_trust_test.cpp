@@ -257,6 +257,16 @@ TEST_F(ServerTrust, EachRoleMayDoExactlyWhatItsRightsAllow) {
              return answered(c, QStringLiteral("inventory.other_details_save(?, 'Take with food')"),
                              {paracetamol});
          }},
+        {"replace a generic name's ATC codes", Generic, PermissionDenied,
+         [&](db::Connection& c, const QString&) {
+             return answered(c, QStringLiteral("inventory.atc_codes_save(?, 'N02BE01')"),
+                             {paracetamol});
+         }},
+        {"insert an ATC code row", Nobody, PermissionDenied,
+         [&](db::Connection& c, const QString&) {
+             return ran(c, QStringLiteral("INSERT INTO inventory.tbGenericAtc VALUES (?, 'N02')"),
+                        {paracetamol});
+         }},
         {"grant a right", Administrator, PermissionDenied,
          [&](db::Connection& c, const QString&) {
              return answered(c, QStringLiteral("inventory.user_right_save(?, 'isDrug', true)"),

@@ -1,6 +1,7 @@
 #include "tree/main_window_test.h"
 
 #include "core/mdlFormulary.h"
+#include "database/atc_codes.h"
 #include "database/formulary_status.h"
 #include "database/user_rights.h"
 #include "details/frmFormularyStatus.h"
@@ -247,6 +248,47 @@ TEST_P(FormularyStatusTest, MarksAndTooltipsFollowTheStatusAndTheGenericNamesPas
         EXPECT_EQ(std::count(seen.begin(), seen.end(), marked), 0) << statusWord(s).toStdString();
         seen.push_back(marked);
     }
+}
+
+// Codes are typed in capitals, checked before anything is saved, and kept
+// for the generic name only; a look-only user cannot change them.
+TEST_P(FormularyStatusTest, AGenericNamesAtcCodesAreKeptInItsWindow) {
+    open();
+    showParacetamol();
+    script.answerNext(ui::Answer::OK);
+    QString typed;
+    openStatus(kGeneric, Route::FormularyMenu, [&](frmFormularyStatus& w) {
+        EXPECT_TRUE(w.txtAtcCodes->isVisible());
+        w.txtAtcCodes->setFocus();
+        QTest::keyClicks(w.txtAtcCodes, QStringLiteral("n02be01, n2x"));
+        typed = w.txtAtcCodes->text();
+        w.cmdOK->click();
+        EXPECT_TRUE(w.isVisible());
+        w.txtAtcCodes->setText(QStringLiteral("N02BE51 n02be01"));
+        w.cmdOK->click();
+    });
+    EXPECT_EQ(typed, QStringLiteral("N02BE01, N2X"));
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.messages()[0].text.startsWith(QStringLiteral("\"N2X\" is not an ATC code")))
+        << script.messages()[0].text.toStdString();
+    EXPECT_EQ(database::atc_codes::read(*conn, paracetamol()),
+              (QStringList{QStringLiteral("N02BE01"), QStringLiteral("N02BE51")}));
+
+    bool drugShowsCodes = true;
+    openStatus(kDrug, Route::FormularyMenu,
+               [&](frmFormularyStatus& w) { drugShowsCodes = w.txtAtcCodes->isVisible(); });
+    EXPECT_FALSE(drugShowsCodes);
+
+    open(QStringLiteral("viewer"));
+    showParacetamol();
+    bool readOnly = false;
+    QString shown;
+    openStatus(kGeneric, Route::FormularyMenu, [&](frmFormularyStatus& w) {
+        readOnly = w.txtAtcCodes->isReadOnly();
+        shown = w.txtAtcCodes->text();
+    });
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(shown, QStringLiteral("N02BE01 N02BE51"));
 }
 
 TEST_P(FormularyStatusTest, TheItemComesAfterTheOthersAndOnlyForGenericNamesAndDrugs) {

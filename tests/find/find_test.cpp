@@ -1,5 +1,6 @@
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
+#include "database/atc_codes.h"
 #include "database/procedures.h"
 #include "database/session.h"
 #include "find/find_entry.h"
@@ -227,6 +228,45 @@ TEST_P(FindTest, GoTracesTheChosenLineForThisSessionOnly) {
             (QStringList{QStringLiteral("_2"), QStringLiteral("_2.1"), QStringLiteral("_2.1.1")}));
     }
     EXPECT_EQ(pathOf(*other), (QStringList{QStringLiteral("_1"), QStringLiteral("_1.2")}));
+}
+
+// Beside names, a stock item's code and the beginning of a generic name's ATC
+// code find entries; the columns after the Parts' ones say what matched and
+// the status, and Go opens the tree down to a hit like any other.
+TEST_P(FindTest, ItemCodesAndAtcCodesFindEntriesAndSayWhatMatched) {
+    ASSERT_TRUE(database::atc_codes::save(
+        *conn, fixture->generic.value(QStringLiteral("Amoxicillin")), {QStringLiteral("J01CA04")}));
+    frmFormulary& window = logIn();
+    QStringList headers, byAtc, byCode;
+    script.onModal(QStringLiteral("frmFind"), [&](QDialog& d) {
+        frmFind& form = finder(d);
+        const QAbstractItemModel& model = *form.lvFind->model();
+        for (int column = 0; column < model.columnCount(); ++column)
+            headers << model.headerData(column, Qt::Horizontal).toString();
+        const auto shown = [&] {
+            QStringList rows;
+            for (int row = 0; row < model.rowCount(); ++row)
+                rows << model.index(row, 0).data().toString() + QStringLiteral(" | ") +
+                            model.index(row, 3).data().toString();
+            return rows;
+        };
+        search(form, QStringLiteral("j01c"));
+        byAtc = shown();
+        search(form, QStringLiteral("pcm5"));
+        byCode = shown();
+        selectLine(form, 0);
+        form.cmdGo->click();
+    });
+
+    mnuFindEntry_Click(window);
+
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Entry in list"), QStringLiteral("Parent"),
+                                    QStringLiteral("NodeKey"), QStringLiteral("Matched"),
+                                    QStringLiteral("Status")}));
+    EXPECT_EQ(byAtc, QStringList{QStringLiteral("Amoxicillin | ATC code J01CA04")});
+    EXPECT_EQ(byCode, QStringList{QStringLiteral("Paracetamol 500 mg tablet | Item code PCM500")});
+    ASSERT_NE(window.treFormulary->currentItem(), nullptr);
+    EXPECT_EQ(ui::KeyedTree::keyOf(window.treFormulary->currentItem()), QStringLiteral("_2.1.1"));
 }
 
 // Two workstations search and trace at the same moment, many times over;

@@ -32,6 +32,7 @@ expected="$(sort <<'LIST'
 ./usr/share/formulary/reports/DrugsWithNoGeneric.rpt
 ./usr/share/formulary/reports/FormularyReportWithOtherDetails.rpt
 ./usr/share/formulary/reports/FormularyStructure.rpt
+./usr/share/formulary/reports/RestrictedMedicines.rpt
 ./usr/share/icons/hicolor/128x128/apps/formulary.png
 ./usr/share/icons/hicolor/16x16/apps/formulary.png
 ./usr/share/icons/hicolor/24x24/apps/formulary.png

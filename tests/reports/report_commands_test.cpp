@@ -3,13 +3,20 @@
 #include "admin.h"
 
 #include "core/mdlFormulary.h"
+#include "database/formulary_status.h"
 #include "platform/report/page_preview.h"
+#include "platform/report/report.h"
+#include "platform/report/report_fixture.h"
 #include "platform/ui/error_report.h"
 #include "reports/frmView.h"
 #include "reports/report_commands.h"
+#include "tree/frmFormulary.h"
+#include "tree/main_window_test.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 
 using report_window_test::ReportWindowTest;
 
@@ -159,6 +166,64 @@ TEST_P(ReportCommandTest, FailedGenerateStepIsRaisedFromDrugsWithOtherDetails) {
     expectTrapped(mnuDrugsWODetails_Click, QStringLiteral("tbFormularyReport"),
                   QStringLiteral("Generating Report..."),
                   QStringLiteral("frmFormulary.mnuDrugsWODetails_Click_Err"));
+}
+
+// The committee's report from its menu item, after the others: what is not
+// plainly on the formulary by status and category, printed to paper; and
+// the structure marks the same entries.
+TEST_P(ReportCommandTest, RestrictedAndNonFormularyMedicinesAreGroupedByStatusAndCategory) {
+    using namespace database::formulary_status;
+    ASSERT_EQ(addRestriction(*conn, QStringLiteral("Specialist only")), CategoryResult::Done);
+    ASSERT_TRUE(save(*conn, formulary->node(QStringLiteral("_1.2")),
+                     {Status::Restricted,
+                      QStringLiteral("Specialist only"),
+                      {},
+                      QDate(2026, 11, 4),
+                      {},
+                      QStringLiteral("P&T 11/2026")}));
+    ASSERT_TRUE(save(*conn, formulary->node(QStringLiteral("_2.1.1")),
+                     {Status::UnderReview, {}, QDate(2027, 3, 1), QDate(2026, 11, 4), {}, {}}));
+    const QList<QAction*> items = window().mnuReport->actions();
+    EXPECT_EQ(items.last(), window().mnuRestrictedReport);
+    EXPECT_EQ(items.indexOf(window().mnuRestrictedReport),
+              items.indexOf(window().mnuAuditTrail) + 1);
+
+    const QString file = path(QStringLiteral("restricted.pdf"));
+    script.acceptNextPrintDialog(file);
+    script.answerNext(ui::Answer::No);
+    QString cells;
+    script.onModal(QStringLiteral("frmView"), [&](QDialog& dialog) {
+        auto& viewer = static_cast<frmView&>(dialog);
+        EXPECT_EQ(viewer.WhatReport, 5);
+        EXPECT_EQ(viewer.currentReport()->title(),
+                  QStringLiteral("Restricted and Non-formulary Medicines"));
+        cells = cellsOf(*viewer.currentReport());
+        viewer.cmdPrint->click();
+    });
+    ASSERT_TRUE(test_support::chooseFromMenus(*window().mnuRestrictedReport));
+
+    EXPECT_TRUE(cells.contains(QStringLiteral("Ceftriaxone")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("2027-03-01")));
+    EXPECT_FALSE(cells.contains(QStringLiteral("Amoxicillin")));
+    ASSERT_TRUE(report_test::pdfIsWellFormed(file));
+    const QString text = report_test::pdfPages(file).join(QString());
+    const qsizetype restricted = text.indexOf(QStringLiteral("Restricted"));
+    const qsizetype category = text.indexOf(QStringLiteral("Specialist only"));
+    const qsizetype review = text.indexOf(QStringLiteral("Under review"));
+    EXPECT_GE(restricted, 0) << text.toStdString();
+    EXPECT_LT(restricted, category);
+    EXPECT_LT(category, text.indexOf(QStringLiteral("Ceftriaxone")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Ceftriaxone")), review);
+    EXPECT_LT(review, text.indexOf(QStringLiteral("Paracetamol 500")));
+
+    script.answerNext(ui::Answer::No);
+    QString structure;
+    EXPECT_TRUE(openViewer(mnuFormularyReport_Click,
+                           [&](frmView& viewer) { structure = cellsOf(*viewer.currentReport()); }));
+    EXPECT_TRUE(
+        structure.contains(QStringLiteral("Ceftriaxone  \u25b2 Restricted: Specialist only")))
+        << structure.toStdString();
+    EXPECT_TRUE(structure.contains(QStringLiteral("\u25c6 Under review")));
 }
 
 FORMULARY_ENGINE_TESTS(ReportCommandTest);

@@ -2,8 +2,10 @@
 
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"
+#include "database/atc_codes.h"
 #include "database/audit.h"
 #include "database/csv.h"
+#include "database/formulary_status.h"
 #include "database/hospital.h"
 #include "database/schema.h"
 #include "database/server_roles.h"
@@ -1213,9 +1215,39 @@ const QByteArray kFormularyHeader = "class1,class2,genericname,itemid,name,descr
 
 } // namespace
 
+// Statuses of a generic name and of stock items, one of them restricted to
+// a category, for a file to carry.
+void decideSome(db::Connection& c) {
+    using namespace database::formulary_status;
+    // The demo keeps the category already.
+    ASSERT_NE(addRestriction(c, QStringLiteral("Specialist only")), CategoryResult::Invalid);
+    const QVariant generic =
+        c.query(QStringLiteral("SELECT GenericID FROM inventory.tbFormularyNode"
+                               " WHERE node_type = '2' ORDER BY Node_Key"))
+            .field(0);
+    const QStringList items = [&] {
+        const db::Recordset rs =
+            c.query(QStringLiteral("SELECT itemid FROM inventory.tbinvmaster ORDER BY itemid"));
+        return QStringList{rs.value(0, 0).toString(), rs.value(rs.recordCount() - 1, 0).toString()};
+    }();
+    const QDate decided(2026, 11, 4);
+    ASSERT_TRUE(store(c, database::Entry::GenericName, generic,
+                      {Status::Restricted,
+                       QStringLiteral("Specialist only"),
+                       {},
+                       decided,
+                       QStringLiteral("Pain team, \"on call\""),
+                       QStringLiteral("P&T 11/2026")}));
+    ASSERT_TRUE(store(c, database::Entry::Drug, items[0],
+                      {Status::UnderReview, {}, QDate(2027, 3, 1), decided, {}, {}}));
+    ASSERT_TRUE(store(c, database::Entry::Drug, items[1],
+                      {Status::Withdrawn, {}, {}, decided, QStringLiteral("Shortage"), {}}));
+}
+
 // Export, import into an empty database, export again: the same file, on the
-// demo formulary and on a generated one of 10,000 nodes. (On a server the
-// tests' databases are one, emptied for each.)
+// demo formulary and on a generated one of 10,000 nodes, with their ATC codes
+// and a few statuses. (On a server the tests' databases are one, emptied for
+// each.)
 TEST_P(AdminTool, FormularyRoundTripsThroughAnEmptyDatabase) {
     const std::vector<QStringList> fills = {{QStringLiteral("demo")},
                                             {QStringLiteral("generate"), QStringLiteral("10000")}};
@@ -1227,24 +1259,38 @@ TEST_P(AdminTool, FormularyRoundTripsThroughAnEmptyDatabase) {
         {
             test_support::TestDatabase source(GetParam(), false);
             ok(QStringList(fill) << source.target());
+            auto from = source.connect();
+            decideSome(*from);
             ok({QStringLiteral("export-formulary"), source.target(), first});
-            sourceCounts = stored(*source.connect()).mid(0, 5);
+            sourceCounts = stored(*from).mid(0, 5)
+                           << countOf(*from, "tbGenericAtc") << countOf(*from, "tbFormularyStatus");
         }
         test_support::TestDatabase fresh(GetParam());
+        ok({QStringLiteral("restriction"), QStringLiteral("add"), QStringLiteral("Specialist only"),
+            QStringLiteral("--database"), fresh.target()});
         const Outcome imported = ok({QStringLiteral("import-formulary"), fresh.target(), first});
         EXPECT_TRUE(imported.err.isEmpty()) << imported.err.toStdString();
         ok({QStringLiteral("export-formulary"), fresh.target(), second});
         const QByteArray before = fileBytes(first);
         EXPECT_GT(before.count('\n'), 30);
         EXPECT_TRUE(before == fileBytes(second));
+        EXPECT_TRUE(imported.out.contains(QStringLiteral("statuses: saved for 3 generic names"
+                                                         " and stock items")))
+            << imported.out.toStdString();
         auto to = fresh.connect();
         const QList<int> once = stored(*to);
-        EXPECT_EQ(once.mid(0, 5), sourceCounts);
+        EXPECT_EQ(once.mid(0, 5) << countOf(*to, "tbGenericAtc")
+                                 << countOf(*to, "tbFormularyStatus"),
+                  sourceCounts);
+        EXPECT_GT(sourceCounts[5], 0);
         // The same file again changes nothing.
         const Outcome again = ok({QStringLiteral("import-formulary"), fresh.target(), first});
         EXPECT_TRUE(again.out.contains(QStringLiteral("drugs: 0 added, 0 placed, 0 moved, 0 left")))
             << again.out.toStdString();
-        EXPECT_EQ(stored(*to).mid(0, 5), sourceCounts);
+        EXPECT_TRUE(again.out.contains(QStringLiteral("ATC codes: saved for 0 generic names\n"
+                                                      "  statuses: saved for 0")))
+            << again.out.toStdString();
+        EXPECT_EQ(stored(*to).mid(0, 5), once.mid(0, 5));
     }
 }
 
@@ -1300,6 +1346,91 @@ TEST_P(AdminTool, FormularyImportRefusesABadFileWhole) {
     EXPECT_EQ(stored(*c), before);
 }
 
+// ATC codes and statuses in a formulary file and an item file: stored and
+// audited; a file that gives what is no code or no decision is refused whole.
+TEST_P(AdminTool, FilesCarryAtcCodesAndStatusesAndBadOnesAreRefused) {
+    init();
+    ok(onDatabase({"restriction", "add", "Specialist only"}));
+    const QByteArray header = "class1,genericname,itemid,name,atccodes,genericstatus,"
+                              "genericrestriction,genericreviewby,genericdecidedon,status,"
+                              "decidedon,note\n";
+    const QByteArray good = "Analgesics,Paracetamol,P1,Paracetamol 500 mg,n02be01 N02BE51,"
+                            "restricted,Specialist only,,2026-11-04,,,\n"
+                            "Analgesics,Paracetamol,P2,Paracetamol 1 g,N02BE01 N02BE51,"
+                            "restricted,Specialist only,,2026-11-04,Withdrawn,2026-12-01,"
+                            "Shortage\n";
+    struct Case {
+        QByteArray body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Analgesics,Ibuprofen,,,M01AE1,,,,,,,\n",
+         "line 2: in atccodes, \"M01AE1\" is not an ATC code"},
+        {"Analgesics,Ibuprofen,,,,Gone,,,2026-11-04,,,\n",
+         "line 2: in genericstatus, the status \"Gone\" is none of Formulary, Restricted"},
+        {"Analgesics,Ibuprofen,,,,Under review,,,2026-11-04,,,\n",
+         "line 2: in genericstatus, the status is Under review: Please enter the date by which"},
+        {"Analgesics,Ibuprofen,,,,Withdrawn,,,4/11/2026,,,\n",
+         "line 2: in genericstatus, the date \"4/11/2026\" is not a day written yyyy-mm-dd"},
+        {"Analgesics,Ibuprofen,,,,Restricted,Named patient,,2026-11-04,,,\n",
+         "line 2: the restriction category \"Named patient\" is not kept"},
+        {"Analgesics,,,,N02,,,,,,,\n", "line 2: the row gives ATC codes or a status for a"
+                                       " generic name but no genericname"},
+        {good + "Analgesics,Paracetamol,P3,Paracetamol 250 mg,N02BE01,,,,,,,\n",
+         "line 4: the ATC codes or the status of the generic name \"Paracetamol\" differ from"
+         " those on line 2"},
+    };
+    auto c = empty->connect();
+    const QList<int> before = stored(*c);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        fails({QStringLiteral("import-formulary"), target,
+               s.file(QStringLiteral("bad.csv"), header + k.body)},
+              QLatin1String(k.message));
+        EXPECT_EQ(stored(*c), before);
+    }
+
+    const Outcome imported = ok({QStringLiteral("import-formulary"), target,
+                                 s.file(QStringLiteral("good.csv"), header + good)});
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("ATC codes: saved for 1 generic names")))
+        << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("statuses: saved for 2 generic names")));
+    const db::Recordset generic = c->query(QStringLiteral(
+        "SELECT GenericID FROM inventory.tbforgeneric WHERE genericname = 'Paracetamol'"));
+    EXPECT_EQ(database::atc_codes::read(*c, generic.field(0).toLongLong()),
+              (QStringList{QStringLiteral("N02BE01"), QStringLiteral("N02BE51")}));
+    using database::formulary_status::Status;
+    EXPECT_EQ(database::formulary_status::read(*c, database::Entry::GenericName, generic.field(0))
+                  .restriction,
+              QStringLiteral("Specialist only"));
+    EXPECT_EQ(
+        database::formulary_status::read(*c, database::Entry::Drug, QStringLiteral("P2")).note,
+        QStringLiteral("Shortage"));
+
+    // An item file gives the items' statuses; one the same as stored is no change.
+    const Outcome items = ok(onDatabase(
+        {"import-items",
+         s.file("items.csv", "itemid,name,status,reviewby,decidedon,note\n"
+                             "P1,Paracetamol 500 mg,Under review,2027-03-01,2026-11-04,\n"
+                             "P2,Paracetamol 1 g,Withdrawn,,2026-12-01,Shortage\n")}));
+    EXPECT_TRUE(items.out.contains(QStringLiteral("Formulary statuses saved for 1 stock items")))
+        << items.out.toStdString();
+    EXPECT_EQ(
+        database::formulary_status::read(*c, database::Entry::Drug, QStringLiteral("P1")).reviewBy,
+        QDate(2027, 3, 1));
+    fails(
+        onDatabase({"import-items", s.file("bad-items.csv", "itemid,name,status\n"
+                                                            "P1,Paracetamol 500 mg,Withdrawn\n")}),
+        QStringLiteral("line 2: in status, the status is Withdrawn: Please enter the date of the"
+                       " committee's decision."));
+    std::vector<QStringList> changes;
+    for (const QStringList& line : audit())
+        if (line.value(3) == QLatin1String("ATC codes changed") ||
+            line.value(3) == QLatin1String("status changed"))
+            changes.push_back({line.value(3), line.value(4)});
+    EXPECT_EQ(changes.size(), 4u); // codes and status of the generic name, P2, then P1
+}
+
 // Stored entries are found by name as the program matches (letter case aside)
 // and stay where they are unless --move; --dry-run changes nothing.
 TEST_P(AdminTool, FormularyImportMatchesAndMovesOnlyWhenAsked) {
@@ -1311,7 +1442,7 @@ TEST_P(AdminTool, FormularyImportMatchesAndMovesOnlyWhenAsked) {
                                   "Cardiology,Beta blockers,Atenolol,A2,Atenolol,25 mg,,,,,"
                                   "Check pulse\n")});
     const QString moved =
-        s.file(QStringLiteral("moved.csv"), "Class1;CLASS2;GenericName;ItemID;Status\n"
+        s.file(QStringLiteral("moved.csv"), "Class1;CLASS2;GenericName;ItemID;Stock\n"
                                             "cardiology;Hypertension;ATENOLOL;A1;active\n"
                                             "Renal;;Furosemide;;active\n");
     auto c = empty->connect();
@@ -1332,7 +1463,7 @@ TEST_P(AdminTool, FormularyImportMatchesAndMovesOnlyWhenAsked) {
     EXPECT_TRUE(dry.out.contains(QStringLiteral("generic names: 1 added, 0 placed, 1 moved")));
     EXPECT_TRUE(dry.err.contains(
         QStringLiteral(
-            "formulary-admin: warning: %1, line 1: the column \"Status\" is not a formulary column")
+            "formulary-admin: warning: %1, line 1: the column \"Stock\" is not a formulary column")
             .arg(moved)))
         << dry.err.toStdString();
     EXPECT_EQ(stored(*c), before);

@@ -49,7 +49,10 @@ int runImport(const Arguments& args, AdminIo& io) {
                   .arg(r.items.added)
                   .arg(r.items.updated)
                   .arg(r.items.unchanged)
-           << QStringLiteral("  other details: saved for %1 generic names\n").arg(r.otherDetails);
+           << QStringLiteral("  other details: saved for %1 generic names\n").arg(r.otherDetails)
+           << QStringLiteral("  ATC codes: saved for %1 generic names\n").arg(r.atcCodes)
+           << QStringLiteral("  statuses: saved for %1 generic names and stock items\n")
+                  .arg(r.statuses);
     if (!r.elsewhere.isEmpty())
         io.out << QStringLiteral("Entries stored elsewhere than the file places them:\n  ")
                << r.elsewhere.join(QStringLiteral("\n  ")) << QLatin1Char('\n');
@@ -90,7 +93,11 @@ std::vector<Command> formularyFileCommands() {
              "generic name have rows of their own. Each classification level has a column\n"
              "of its own, so a name may hold any character. Rows are sorted; node keys and\n"
              "ids are left out, so the file reads the same from any database holding the\n"
-             "same formulary. \"import-formulary\" reads it, here or at another hospital.")
+             "same formulary. \"import-formulary\" reads it, here or at another hospital.\n"
+             "atccodes holds the generic name's ATC codes one blank apart; genericstatus to\n"
+             "genericnote its formulary status (status, restriction category, review-by\n"
+             "and decision dates as yyyy-mm-dd, the committee's minute, a note), status to\n"
+             "note the stock item's; empty where none is recorded.")
              .arg(columnsText()),
          {},
          runExport},
@@ -107,7 +114,9 @@ std::vector<Command> formularyFileCommands() {
              "a warning. Missing classifications are made along each row's levels, then\n"
              "generic names and drugs are placed under them. A stock item must be stored\n"
              "already or given with its name in the item columns; its texts are saved as\n"
-             "\"import-items\" saves them.\n"
+             "\"import-items\" saves them. ATC codes and statuses the file gives replace\n"
+             "the stored ones (an empty status column leaves the stored one); a restriction\n"
+             "category must be kept already (\"formulary-admin restriction add\").\n"
              "\n"
              "Classifications are matched by name under their parent, generic names by\n"
              "name and stock items by itemid, whatever the letter case, as the program\n"

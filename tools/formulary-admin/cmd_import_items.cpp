@@ -24,6 +24,8 @@ int runImport(const Arguments& args, AdminIo& io) {
                   .arg(s.added)
                   .arg(s.updated)
                   .arg(s.unchanged);
+    if (s.statuses > 0)
+        io.out << QStringLiteral("Formulary statuses saved for %1 stock items.\n").arg(s.statuses);
     return Success;
 }
 
@@ -37,8 +39,13 @@ Command importItemsCommand() {
             QStringLiteral(
                 "FILE.csv is a spreadsheet's CSV file in UTF-8 (Excel: \"CSV UTF-8\"), with a\n"
                 "header row naming the columns in any order: itemid and name, and any of\n"
-                "%1.\n"
-                "Other columns are ignored, with a warning. Fields are separated by commas,\n"
+                "%1;\n"
+                "and a formulary status for the item in status (Formulary, Restricted,\n"
+                "Non-formulary, Under review or Withdrawn), restriction (a category kept\n"
+                "with \"formulary-admin restriction\"), reviewby and decidedon (yyyy-mm-dd),\n"
+                "reference (the committee's minute) and note: a status given replaces the\n"
+                "stored one, an empty one leaves it. Other columns are ignored, with a\n"
+                "warning. Fields are separated by commas,\n"
                 "semicolons or tabs, as the header row has them; lines end in CRLF, LF or CR.\n"
                 "A field holding the separator, a line break or a leading quote is quoted,\n"
                 "its quotes doubled; elsewhere a quote is text (4\" x 4\" gauze).\n"

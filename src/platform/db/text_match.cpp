@@ -11,11 +11,14 @@ QString foldText(const QString& text) {
 }
 
 QString containsPattern(const QString& key) {
+    return containsLiterally(foldText(key));
+}
+
+QString containsLiterally(const QString& text) {
     QString pattern;
-    const QString folded = foldText(key);
-    pattern.reserve(folded.size() + 2);
+    pattern.reserve(text.size() + 2);
     pattern += QLatin1Char('%');
-    for (const QChar c : folded) {
+    for (const QChar c : text) {
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
             pattern += QLatin1Char('\\');
         pattern += c;

@@ -1,4 +1,5 @@
 #include "components/current_user/user_store.h"
+#include "database/atc_codes.h"
 #include "database/formulary_status.h"
 #include "database/hospital.h"
 #include "database/other_details.h"
@@ -101,6 +102,11 @@ TEST_P(ChangeRights, EachUserMakesOnlyTheChangesTheirRightsAllow) {
          {"rt_all_four"},
          [&](formulary_data::Formulary&, db::Connection& own) {
              return database::formulary_status::save(own, drugNode, withdrawn);
+         }},
+        {"record a generic name's ATC codes",
+         {"rt_all_four", "rt_generic_only"},
+         [&](formulary_data::Formulary&, db::Connection& own) {
+             return database::atc_codes::save(own, paracetamol, {QStringLiteral("N02BE01")});
          }},
         {"add a restriction category",
          {"rt_admin"},

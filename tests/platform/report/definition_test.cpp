@@ -99,11 +99,13 @@ TEST(ReportDefinition, TheInstalledReportsOpen) {
          {Case{"FormularyStructure.rpt", "Formulary Structure", 1, 2},
           Case{"DrugsWithNoGeneric.rpt", "Drugs with no Generic", 2, 0},
           Case{"FormularyReportWithOtherDetails.rpt", "Drugs with other Details", 1, 2},
-          Case{"AuditTrail.rpt", "Audit Trail", 0, 0}}) {
+          Case{"AuditTrail.rpt", "Audit Trail", 0, 0},
+          Case{"RestrictedMedicines.rpt", "Restricted and Non-formulary Medicines", 0, 2}}) {
         const auto report = report::Application().openReport(
             QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(c.file));
         EXPECT_EQ(report->title(), QLatin1String(c.title));
-        // The audit's eight columns fit across a page turned sideways.
+        // The audit's eight columns, and the decisions' seven, fit across a
+        // page turned sideways.
         EXPECT_EQ(report->pageLayout().orientation(),
                   c.tables == 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
         EXPECT_EQ(int(report->tables().size()), c.tables) << c.file;
