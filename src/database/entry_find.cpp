@@ -37,7 +37,9 @@ QString quoted(const QString& word) {
 
 // The status each node shows, by key, for the few entries not plainly on
 // the formulary: its own, or for a drug its generic name's when that passes
-// to its drugs ("Withdrawn (generic name)").
+// to its drugs ("Withdrawn (generic name)"). Each part goes from the few
+// decisions to their nodes: SQLite takes a CROSS JOIN's tables in the order
+// written, where it would read every node first.
 QHash<QString, QString> shownStatuses(db::Connection& c) {
     using namespace formulary_status;
     QStringList passing;
@@ -47,23 +49,28 @@ QHash<QString, QString> shownStatuses(db::Connection& c) {
     const QString own =
         QStringLiteral("SELECT n.Node_Key, s.status, r.RestrictionName, 0 AS passed"
                        " FROM inventory.tbFormularyStatus s"
-                       " JOIN inventory.tbFormularyNode n ON n.%1 = s.%1"
+                       " CROSS JOIN inventory.tbFormularyNode n"
                        " LEFT JOIN inventory.tbRestriction r ON r.RestrictionID = s.RestrictionID"
-                       " WHERE s.status <> 'Formulary'");
+                       " WHERE n.%1 = s.%1 AND s.status <> 'Formulary'");
     const db::Recordset rs =
         c.query(own.arg(QStringLiteral("GenericID")) + QStringLiteral(" UNION ALL ") +
                 own.arg(QStringLiteral("itemid")) +
                 QStringLiteral(" UNION ALL SELECT d.Node_Key, s.status, NULL, 1"
                                " FROM inventory.tbFormularyStatus s"
-                               " JOIN inventory.tbFormularyNode g ON g.GenericID = s.GenericID"
-                               " JOIN inventory.tbFormularyNode d ON d.Node_Parent = g.Node_Key"
-                               " WHERE s.status IN (%1) ORDER BY 4")
+                               " CROSS JOIN inventory.tbFormularyNode g"
+                               " CROSS JOIN inventory.tbFormularyNode d"
+                               " WHERE g.GenericID = s.GenericID AND d.Node_Parent = g.Node_Key"
+                               " AND s.status IN (%1)")
                     .arg(passing.join(QStringLiteral(", "))));
     QHash<QString, QString> shown;
-    for (int row = 0; row < rs.recordCount(); ++row)
-        shown.insert(rs.value(row, 0).toString(),
-                     shownText(statusOf(rs.value(row, 1).toString()), rs.value(row, 2).toString(),
-                               rs.value(row, 3).toInt() == 1));
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const QString key = rs.value(row, 0).toString();
+        const bool passed = rs.value(row, 3).toInt() == 1;
+        // The generic name's status, where it passes on, hides the drug's own.
+        if (passed || !shown.contains(key))
+            shown.insert(key, shownText(statusOf(rs.value(row, 1).toString()),
+                                        rs.value(row, 2).toString(), passed));
+    }
     return shown;
 }
 

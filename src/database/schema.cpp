@@ -435,8 +435,20 @@ void atcCodes(Connection& c) {
     addTextColumn(c, QStringLiteral("tbFormularyReport"), QStringLiteral("DrugStatus"));
     c.execute(createIndex(c.engine(), QStringLiteral("inventory"), QStringLiteral("ix_atc_code"),
                           QStringLiteral("tbGenericAtc"), QStringLiteral("atc_code, GenericID")));
-    if (c.engine() == Engine::PostgreSQL)
-        grantServerAccess(c);
+    if (c.engine() == Engine::SQLite)
+        return;
+    // A server reads every drug's code slowly: a stock item's code, found
+    // anywhere in it, is looked up in a trigram index of pg_trgm (version 8).
+    const QString trigrams =
+        c.query(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n"
+                               " ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'"))
+            .field(0)
+            .toString();
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_node_itemid_trigram ON"
+                             " inventory.tbFormularyNode USING gin (lower(itemid)"
+                             " \"%1\".gin_trgm_ops) WHERE node_type = '3'")
+                  .arg(trigrams));
+    grantServerAccess(c);
 }
 
 struct Upgrade {
