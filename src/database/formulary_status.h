@@ -50,9 +50,10 @@ struct StoredDecisions {
 StoredDecisions readAll(db::Connection& connection);
 
 // The columns a file gives a decision in, their names after the prefix
-// ("generic" for a formulary file's generic name): status, restriction,
-// reviewby, decidedon, reference, note.
-QStringList decisionColumns(const QString& prefix = {});
+// ("generic" for a formulary file's generic name, "formulary" for a stock
+// item, whose files often have columns of their own called "status" or
+// "note"): status, restriction, reviewby, decidedon, reference, note.
+QStringList decisionColumns(const QString& prefix = QStringLiteral("formulary"));
 // The fields of those columns for a decision; all empty for none stored.
 QStringList decisionFields(const std::optional<Decision>& decision);
 // The decision a file's fields give: none when the status is empty (what is

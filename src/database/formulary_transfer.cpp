@@ -278,7 +278,7 @@ void readFacts(Row& row, const QString& file) {
         reject(QStringLiteral("in genericstatus, ") + why);
     row.itemDecision = formulary_status::decisionFromFields(row.itemStatus, why);
     if (!why.isEmpty())
-        reject(QStringLiteral("in status, ") + why);
+        reject(QStringLiteral("in %1, ").arg(formulary_status::decisionColumns().first()) + why);
     if (row.generic.isEmpty() && (!row.atc.trimmed().isEmpty() || row.genericDecision))
         reject(QStringLiteral("the row gives ATC codes or a status for a generic name but no"
                               " genericname."));

@@ -182,7 +182,9 @@ ItemFile readItems(const QByteArray& csv, const QString& fileName) {
                 formulary_status::decisionFromFields(fields.mid(ItemColumns.size()), why))
             file.decisions.emplace_back(file.items.size(), *d);
         if (!why.isEmpty())
-            rejectLine(fileName, row.line, QStringLiteral("in status, ") + why);
+            rejectLine(fileName, row.line,
+                       QStringLiteral("in %1, ").arg(formulary_status::decisionColumns().first()) +
+                           why);
         if (item.itemid.isEmpty())
             rejectLine(fileName, row.line, QStringLiteral("the itemid is empty."));
         if (item.name.isEmpty())

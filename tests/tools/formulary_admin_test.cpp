@@ -1352,8 +1352,8 @@ TEST_P(AdminTool, FilesCarryAtcCodesAndStatusesAndBadOnesAreRefused) {
     init();
     ok(onDatabase({"restriction", "add", "Specialist only"}));
     const QByteArray header = "class1,genericname,itemid,name,atccodes,genericstatus,"
-                              "genericrestriction,genericreviewby,genericdecidedon,status,"
-                              "decidedon,note\n";
+                              "genericrestriction,genericreviewby,genericdecidedon,"
+                              "formularystatus,formularydecidedon,formularynote\n";
     const QByteArray good = "Analgesics,Paracetamol,P1,Paracetamol 500 mg,n02be01 N02BE51,"
                             "restricted,Specialist only,,2026-11-04,,,\n"
                             "Analgesics,Paracetamol,P2,Paracetamol 1 g,N02BE01 N02BE51,"
@@ -1410,19 +1410,21 @@ TEST_P(AdminTool, FilesCarryAtcCodesAndStatusesAndBadOnesAreRefused) {
     // An item file gives the items' statuses; one the same as stored is no change.
     const Outcome items = ok(onDatabase(
         {"import-items",
-         s.file("items.csv", "itemid,name,status,reviewby,decidedon,note\n"
-                             "P1,Paracetamol 500 mg,Under review,2027-03-01,2026-11-04,\n"
-                             "P2,Paracetamol 1 g,Withdrawn,,2026-12-01,Shortage\n")}));
+         s.file("items.csv", "itemid,name,formularystatus,formularyreviewby,formularydecidedon,"
+                             "formularynote,status\n"
+                             "P1,Paracetamol 500 mg,Under review,2027-03-01,2026-11-04,,active\n"
+                             "P2,Paracetamol 1 g,Withdrawn,,2026-12-01,Shortage,active\n")}));
     EXPECT_TRUE(items.out.contains(QStringLiteral("Formulary statuses saved for 1 stock items")))
         << items.out.toStdString();
     EXPECT_EQ(
         database::formulary_status::read(*c, database::Entry::Drug, QStringLiteral("P1")).reviewBy,
         QDate(2027, 3, 1));
     fails(
-        onDatabase({"import-items", s.file("bad-items.csv", "itemid,name,status\n"
+        onDatabase({"import-items", s.file("bad-items.csv", "itemid,name,formularystatus\n"
                                                             "P1,Paracetamol 500 mg,Withdrawn\n")}),
-        QStringLiteral("line 2: in status, the status is Withdrawn: Please enter the date of the"
-                       " committee's decision."));
+        QStringLiteral(
+            "line 2: in formularystatus, the status is Withdrawn: Please enter the date of the"
+            " committee's decision."));
     std::vector<QStringList> changes;
     for (const QStringList& line : audit())
         if (line.value(3) == QLatin1String("ATC codes changed") ||

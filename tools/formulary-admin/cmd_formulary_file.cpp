@@ -96,8 +96,9 @@ std::vector<Command> formularyFileCommands() {
              "same formulary. \"import-formulary\" reads it, here or at another hospital.\n"
              "atccodes holds the generic name's ATC codes one blank apart; genericstatus to\n"
              "genericnote its formulary status (status, restriction category, review-by\n"
-             "and decision dates as yyyy-mm-dd, the committee's minute, a note), status to\n"
-             "note the stock item's; empty where none is recorded.")
+             "and decision dates as yyyy-mm-dd, the committee's minute, a note),\n"
+             "formularystatus to formularynote the stock item's; empty where none is\n"
+             "recorded.")
              .arg(columnsText()),
          {},
          runExport},
