@@ -38,6 +38,13 @@ AssignmentEditor::AssignmentEditor(AssignmentOptions options, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
+// Deleted while still shown, the dialog hides its lists on the way out, which
+// resizes them; their handlers size the columns through this editor's virtual
+// functions, gone by then. With updates off the handlers leave them alone.
+AssignmentEditor::~AssignmentEditor() {
+    setUpdatesEnabled(false);
+}
+
 void AssignmentEditor::createControls() {
     fraSearch1 = frame(QStringLiteral("&1. Search"), QStringLiteral("fraSearch1"), this);
     txtSearch1 = createSearchBox(*fraSearch1, QStringLiteral("txtSearch1"));

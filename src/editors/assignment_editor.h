@@ -90,6 +90,7 @@ public:
 
 protected:
     AssignmentEditor(AssignmentOptions options, QWidget* parent);
+    ~AssignmentEditor() override;
 
     // The row under the left list and the row of buttons along the bottom,
     // where an editor puts controls of its own.

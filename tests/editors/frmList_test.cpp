@@ -44,6 +44,20 @@ protected:
     }
 };
 
+// Deleted while still shown, as when the program goes with the window open:
+// hiding its lists on the way out must not size their columns through the
+// part of the window already gone.
+TEST_P(frmListTest, DeletedWhileShownGoesQuietly) {
+    start({.generic = true});
+    select(QStringLiteral("_2"));
+    auto window = std::make_unique<frmList>(main);
+    window->treList = main->treFormulary;
+    window->show();
+    QTest::keyClicks(window->txtSearch1, QStringLiteral("a"));
+    EXPECT_GT(window->flexMSHList1->rows(), 1);
+    window.reset();
+}
+
 // Both lists name where each generic name sits now; ids and keys stay hidden.
 TEST_P(frmListTest, ListsShowWhereEachGenericNameIsAndHideItsIds) {
     start({.generic = true});
