@@ -14,10 +14,10 @@
 
 #include "components/formulary_data/formulary.h"
 #include "components/formulary_data/node_keys.h"
+#include "content/generate.h"
+#include "content/item_import.h"
 #include "core/mdlFormulary.h"
 #include "database/audit.h"
-#include "database/generate.h"
-#include "database/item_import.h"
 #include "database/schema.h"
 #include "editors/frmList.h"
 #include "history/history_command.h"

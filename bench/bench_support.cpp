@@ -2,7 +2,7 @@
 
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"
-#include "database/item_import.h"
+#include "content/item_import.h"
 #include "database/schema.h"
 #include "database/user_rights.h"
 #include "platform/db/connection.h"

@@ -6,8 +6,8 @@
 // FORMULARY_BENCH_PG_URL names one that may be emptied.
 
 #include "bench_support.h"
+#include "content/generate.h"
 #include "core/mdlFormulary.h"
-#include "database/generate.h"
 #include "database/schema.h"
 #include "editors/frmDrugList.h"
 #include "editors/frmGeneric.h"

@@ -6,9 +6,9 @@
 
 #include "bench_support.h"
 
-#include "database/formulary_transfer.h"
-#include "database/generate.h"
-#include "database/setup.h"
+#include "content/formulary_transfer.h"
+#include "content/generate.h"
+#include "content/setup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 
 #include "bench_support.h"
 
-#include "database/generate.h"
-#include "database/setup.h"
+#include "content/generate.h"
+#include "content/setup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

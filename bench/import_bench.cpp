@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 
-#include "database/item_import.h"
+#include "content/item_import.h"
 #include "database/schema.h"
 #include "platform/app_error.h"
 

@@ -8,8 +8,8 @@
 
 #include "bench_support.h"
 #include "components/current_user/user_store.h"
+#include "content/generate.h"
 #include "core/mdlFormulary.h"
-#include "database/generate.h"
 #include "database/schema.h"
 #include "platform/ui/error_report.h"
 #include "platform/ui/keyed_tree.h"

@@ -1,5 +1,6 @@
 #include "program_start.h"
 
+#include "app/Main.h"
 #include "bench_support.h"
 #include "core/mdlFormulary.h"
 
@@ -15,7 +16,7 @@ frmFormulary& startProgram(const QString& target) {
     Main();
     if (!mdlFormulary.objMainWindow)
         throw std::runtime_error("the main window did not open");
-    return *mdlFormulary.objMainWindow;
+    return mainWindow();
 }
 
 } // namespace bench

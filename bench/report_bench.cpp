@@ -4,7 +4,7 @@
 // libxlsxwriter alone, and the peak memory of the run.
 
 #include "bench_support.h"
-#include "database/generate.h"
+#include "content/generate.h"
 #include "database/procedures.h"
 #include "database/schema.h"
 #include "database/session.h"

@@ -2,11 +2,12 @@
 // formulary of 100,000 nodes on the embedded database: from the menu command
 // to the viewer showing its first page, and the peak memory of the run.
 
+#include "app/Main.h"
 #include "bench_support.h"
 #include "components/current_user/current_user.h"
 #include "components/current_user/user_store.h"
+#include "content/generate.h"
 #include "core/mdlFormulary.h"
-#include "database/generate.h"
 #include "database/schema.h"
 #include "platform/report/page_preview.h"
 #include "platform/ui/error_report.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         pages = viewer.CRViewer1->pageCount();
     });
     timer.start();
-    if (!ui::runCommand([] { mnuFormularyReport_Click(*mdlFormulary.objMainWindow); }))
+    if (!ui::runCommand([] { mnuFormularyReport_Click(mainWindow()); }))
         return 1;
     const double closedMs = double(timer.nsecsElapsed()) / 1e6;
 

@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "components/formulary_data/formulary.h"
-#include "database/generate.h"
+#include "content/generate.h"
 #include "database/procedures.h"
 #include "database/schema.h"
 

@@ -11,8 +11,8 @@
 #include "generic_editor.h"
 #include "program_start.h"
 
+#include "content/generate.h"
 #include "core/mdlFormulary.h"
-#include "database/generate.h"
 #include "database/procedures.h"
 #include "database/schema.h"
 #include "editors/frmDrugList.h"

@@ -6,7 +6,7 @@
 // FORMULARY_SOAK_SECONDS sets the time per engine (default 60).
 
 #include "bench_support.h"
-#include "database/generate.h"
+#include "content/generate.h"
 #include "database/schema.h"
 #include "platform/db/connection.h"
 #include "stress/stress_run.h"

@@ -2,16 +2,16 @@
 
 #include "admin/frmUserSettings.h"
 #include "core/LoadUserSettings.h"
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "platform/app_error.h"
 #include "platform/ui/dialogs.h"
-#include "tree/frmFormulary.h"
 
-void mnuUserSettings_Click(frmFormulary& window) try {
+void mnuUserSettings_Click(CommandContext& context) try {
     const bool administrator = mdlFormulary.objCurrentUser->checkusersettings();
     // An administrator who may only look is refused like any other change.
     if (administrator && Authorized(administrator)) {
-        frmUserSettings settings(&window);
+        frmUserSettings settings(&context.parentWindow());
         settings.Form_Load();
         ui::showModal(settings);
     }

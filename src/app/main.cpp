@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "components/current_user/current_user.h"
 #include "core/artwork.h"
 #include "core/mdlFormulary.h"

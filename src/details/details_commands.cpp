@@ -2,16 +2,16 @@
 
 #include "components/formulary_data/node_keys.h"
 #include "core/LoadUserSettings.h"
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
+#include "core/status_marks.h"
 #include "details/frmDrugInformation.h"
 #include "details/frmFormularyStatus.h"
 #include "details/frmMedDetails.h"
 #include "platform/app_error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keyed_tree.h"
-#include "tree/frmFormulary.h"
-#include "tree/status_marks.h"
 
 #include <optional>
 
@@ -20,15 +20,15 @@ namespace {
 // The generic name that the other details of the selected node belong to: the
 // node itself, or for a drug the generic name it is under, as shown and
 // still stored so (a node whose key now names another entry is refused).
-std::optional<qint64> genericOfSelectedNode(frmFormulary& window) {
-    QTreeWidgetItem* selected = window.treFormulary->currentItem();
+std::optional<qint64> genericOfSelectedNode(CommandContext& context) {
+    QTreeWidgetItem* selected = context.tree().currentItem();
     if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
-        !window.stillShown(selected))
+        !context.stillShown(selected))
         return std::nullopt;
     formulary_data::NodeFormularyObject& node = mdlFormulary.objFormulary->NodeFormulary;
     if (node.node_type() == database::NodeKind::Drug) {
         selected = selected->parent();
-        if (!selected || !window.stillShown(selected))
+        if (!selected || !context.stillShown(selected))
             return std::nullopt;
     }
     if (node.node_type() != database::NodeKind::Generic)
@@ -58,10 +58,10 @@ QString inheritedStatus(const QTreeWidgetItem* drug) {
 
 } // namespace
 
-void mnuStatus_Click(frmFormulary& window) try {
-    QTreeWidgetItem* selected = window.treFormulary->currentItem();
+void mnuStatus_Click(CommandContext& context) try {
+    QTreeWidgetItem* selected = context.tree().currentItem();
     if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
-        !window.stillShown(selected))
+        !context.stillShown(selected))
         return;
     const database::NodeIdentity shown = mdlFormulary.objFormulary->NodeFormulary.Identity();
     const bool generic = shown.type == database::NodeKind::Generic;
@@ -69,7 +69,7 @@ void mnuStatus_Click(frmFormulary& window) try {
         return;
     const bool mayChange =
         !MayOnlyLook() && (generic ? mdlFormulary.isGeneric : mdlFormulary.isDrug);
-    frmFormularyStatus status(&window);
+    frmFormularyStatus status(&context.parentWindow());
     status.Form_Load(shown, selected->text(0), mayChange,
                      generic ? QString() : inheritedStatus(selected));
     if (ui::showModal(status) != QDialog::Accepted)
@@ -85,13 +85,13 @@ void mnuStatus_Click(frmFormulary& window) try {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuStatus_Click"));
 }
 
-void mnuOther_Click(frmFormulary& window) try {
+void mnuOther_Click(CommandContext& context) try {
     if (!Authorized(mdlFormulary.isOtherDetails))
         return;
-    const std::optional<qint64> generic = genericOfSelectedNode(window);
+    const std::optional<qint64> generic = genericOfSelectedNode(context);
     if (!generic)
         return;
-    frmDrugInformation details(&window);
+    frmDrugInformation details(&context.parentWindow());
     details.setGenericID(QString::number(*generic));
     details.Form_Load();
     ui::showModal(details);
@@ -99,11 +99,11 @@ void mnuOther_Click(frmFormulary& window) try {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuOther_Click"));
 }
 
-void treFormulary_DblClick(frmFormulary& window) try {
-    const QTreeWidgetItem* selected = window.treFormulary->currentItem();
+void treFormulary_DblClick(CommandContext& context) try {
+    const QTreeWidgetItem* selected = context.tree().currentItem();
     if (!selected || selected->childCount() > 0)
         return;
-    frmMedDetails details(&window);
+    frmMedDetails details(&context.parentWindow());
     details.ItemName = selected->text(0);
     details.ItemCode = ui::KeyedTree::tagOf(selected);
     details.Form_Load();

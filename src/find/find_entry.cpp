@@ -1,34 +1,35 @@
 #include "find/find_entry.h"
 
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "database/procedures.h"
 #include "find/frmFind.h"
 #include "platform/app_error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keyed_tree.h"
-#include "tree/frmFormulary.h"
 
 namespace {
 
 // One find window for the run, so that FindNode outlives each opening.
-frmFind& findWindow(frmFormulary& window) {
-    if (auto* existing = window.findChild<frmFind*>(QString(), Qt::FindDirectChildrenOnly))
+frmFind& findWindow(CommandContext& context) {
+    if (auto* existing =
+            context.parentWindow().findChild<frmFind*>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
-    return *new frmFind(&window); // owned by the main window
+    return *new frmFind(context); // owned by the main window
 }
 
 } // namespace
 
-void mnuFindEntry_Click(frmFormulary& window) {
-    frmFind& find = findWindow(window);
+void mnuFindEntry_Click(CommandContext& context) {
+    frmFind& find = findWindow(context);
     find.Form_Load();
     ui::showModal(find);
     if (find.FindNode)
-        OpenTracedPath(window);
+        OpenTracedPath(context);
 }
 
-void OpenTracedPath(frmFormulary& window) try {
-    ui::KeyedTree& tree = *window.treFormulary;
+void OpenTracedPath(CommandContext& context) try {
+    ui::KeyedTree& tree = context.tree();
     for (const QString& key : database::TracedPath(mdlFormulary.objCurrentUser->sqlconnection())) {
         QTreeWidgetItem* node = tree.node(key);
         if (!node)
@@ -37,7 +38,7 @@ void OpenTracedPath(frmFormulary& window) try {
         if (node->isExpanded())
             continue;
         if (node->childCount() == 0)
-            window.treFormulary_NodeClick(node);
+            context.treFormulary_NodeClick(node);
         node->setExpanded(true);
     }
 } catch (...) {

@@ -1,5 +1,6 @@
 #include "find/frmFind.h"
 
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "database/entry_find.h"
 #include "database/procedures.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/panel_status_bar.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/wait_cursor.h"
-#include "tree/frmFormulary.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,7 +50,8 @@ bool isTypedText(const QKeyEvent& key) {
 
 } // namespace
 
-frmFind::frmFind(QWidget* parent) : QDialog(parent) {
+frmFind::frmFind(CommandContext& context)
+    : QDialog(&context.parentWindow()), m_status(context.statusPanels()) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find Entry"));
     m_hits.reset(db::Recordset(), 0, 0, ListColumns);
@@ -202,8 +203,7 @@ void frmFind::showHits(db::Recordset hits) {
     cmdGo->setEnabled(m_sorted.rowCount() > 0);
     lvFind_ColumnClick(EntryColumn);
     lvFind->setCurrentIndex(m_sorted.index(0, EntryColumn));
-    mdlFormulary.objMainWindow->staFormulary->Panels(1).setText(
-        QStringLiteral("Select entry from list then click GO TO TREEVIEW."));
+    m_status.Panels(1).setText(QStringLiteral("Select entry from list then click GO TO TREEVIEW."));
 }
 
 void frmFind::lvFind_ColumnClick(int column) {

@@ -1,12 +1,12 @@
 #include "help/help_commands.h"
 
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "help/frmAbout.h"
 #include "platform/ui/dialogs.h"
-#include "tree/frmFormulary.h"
 
-void mnuAbout_Click(frmFormulary& window) {
-    frmAbout about(&window);
+void mnuAbout_Click(CommandContext& context) {
+    frmAbout about(&context.parentWindow());
     about.Form_Load(mdlFormulary.objCurrentUser->sqlconnection().target());
     ui::showModal(about);
 }

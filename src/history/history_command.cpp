@@ -1,13 +1,13 @@
 #include "history/history_command.h"
 
 #include "components/formulary_data/node_keys.h"
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
 #include "history/frmHistory.h"
 #include "platform/app_error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keyed_tree.h"
-#include "tree/frmFormulary.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ database::Entry entryOf(database::NodeKind kind) {
 
 } // namespace
 
-void mnuHistory_Click(frmFormulary& window) try {
-    QTreeWidgetItem* selected = window.treFormulary->currentItem();
+void mnuHistory_Click(CommandContext& context) try {
+    QTreeWidgetItem* selected = context.tree().currentItem();
     if (!selected || ui::KeyedTree::keyOf(selected) == formulary_data::RootKey ||
-        !window.stillShown(selected))
+        !context.stillShown(selected))
         return;
     // stillShown looked the node up: this is the entry it names now.
     const database::NodeIdentity shown = mdlFormulary.objFormulary->NodeFormulary.Identity();
-    frmHistory history(&window);
+    frmHistory history(&context.parentWindow());
     history.Form_Load(entryOf(shown.type), shown.id, selected->text(0));
     ui::showModal(history);
 } catch (...) {

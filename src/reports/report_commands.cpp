@@ -1,6 +1,7 @@
 #include "reports/report_commands.h"
 
 #include "components/current_user/user_store.h"
+#include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "database/audit.h"
 #include "database/formulary_status.h"
@@ -11,22 +12,21 @@
 #include "platform/ui/wait_cursor.h"
 #include "reports/frmAuditRange.h"
 #include "reports/frmView.h"
-#include "tree/frmFormulary.h"
 
 #include <QLabel>
 
 namespace {
 
 // The text is painted at once: the procedures that follow block the window.
-void showStatus(frmFormulary& window, const QString& text) {
-    QLabel& panel = window.staFormulary->Panels(1);
+void showStatus(CommandContext& context, const QString& text) {
+    QLabel& panel = context.statusPanels().Panels(1);
     panel.setText(text);
     panel.repaint();
 }
 
-void showReport(frmFormulary& window, int whatReport,
+void showReport(CommandContext& context, int whatReport,
                 std::shared_ptr<const report::Content> rows = {}, const QString& subtitle = {}) {
-    frmView viewer(&window);
+    frmView viewer(&context.parentWindow());
     viewer.WhatReport = whatReport;
     viewer.Rows = std::move(rows);
     viewer.Subtitle = subtitle;
@@ -36,18 +36,18 @@ void showReport(frmFormulary& window, int whatReport,
 
 // Runs the two preparation procedures, then shows the report. An error keeps
 // the status text of the step that failed and names the command as its source.
-void showPreparedReport(frmFormulary& window, int whatReport, const QString& source) {
+void showPreparedReport(CommandContext& context, int whatReport, const QString& source) {
     try {
         {
             ui::WaitCursor wait;
             db::Connection& connection = mdlFormulary.objCurrentUser->sqlconnection();
-            showStatus(window, QStringLiteral("Gathering Report Information..."));
+            showStatus(context, QStringLiteral("Gathering Report Information..."));
             database::Formulary_NodeLevel(connection);
-            showStatus(window, QStringLiteral("Generating Report..."));
+            showStatus(context, QStringLiteral("Generating Report..."));
             database::Formulary_Generate(connection);
-            showStatus(window, QString());
+            showStatus(context, QString());
         }
-        showReport(window, whatReport);
+        showReport(context, whatReport);
     } catch (const AppError& error) {
         throw error.raisedFrom(source);
     }
@@ -79,21 +79,21 @@ QStringList userNames(db::Connection& connection) {
 
 } // namespace
 
-void mnuFormularyReport_Click(frmFormulary& window) {
-    showPreparedReport(window, 1, QStringLiteral("frmFormulary.mnuFormularyReport_Click_Err"));
+void mnuFormularyReport_Click(CommandContext& context) {
+    showPreparedReport(context, 1, QStringLiteral("frmFormulary.mnuFormularyReport_Click_Err"));
 }
 
-void mnuDrugsWOGeneric_Click(frmFormulary& window) {
-    showReport(window, 2);
+void mnuDrugsWOGeneric_Click(CommandContext& context) {
+    showReport(context, 2);
 }
 
-void mnuDrugsWODetails_Click(frmFormulary& window) {
-    showPreparedReport(window, 3, QStringLiteral("frmFormulary.mnuDrugsWODetails_Click_Err"));
+void mnuDrugsWODetails_Click(CommandContext& context) {
+    showPreparedReport(context, 3, QStringLiteral("frmFormulary.mnuDrugsWODetails_Click_Err"));
 }
 
-void mnuAuditTrail_Click(frmFormulary& window) try {
+void mnuAuditTrail_Click(CommandContext& context) try {
     db::Connection& connection = mdlFormulary.objCurrentUser->sqlconnection();
-    frmAuditRange range(&window);
+    frmAuditRange range(&context.parentWindow());
     range.Form_Load(userNames(connection));
     if (ui::showModal(range) != QDialog::Accepted)
         return;
@@ -103,19 +103,19 @@ void mnuAuditTrail_Click(frmFormulary& window) try {
         rows = trailRows(
             database::audit::trail(connection, range.since(), range.until(), range.user()));
     }
-    showReport(window, 4, std::move(rows), range.rangeText());
+    showReport(context, 4, std::move(rows), range.rangeText());
 } catch (...) {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuAuditTrail_Click"));
 }
 
-void mnuRestrictedReport_Click(frmFormulary& window) try {
+void mnuRestrictedReport_Click(CommandContext& context) try {
     std::shared_ptr<const report::Content> rows;
     {
         ui::WaitCursor wait;
         rows = std::make_shared<const report::Content>(database::formulary_status::notOnFormulary(
             mdlFormulary.objCurrentUser->sqlconnection()));
     }
-    showReport(window, 5, std::move(rows));
+    showReport(context, 5, std::move(rows));
 } catch (...) {
     AppError::raiseAgainFrom(QStringLiteral("frmFormulary.mnuRestrictedReport_Click"));
 }

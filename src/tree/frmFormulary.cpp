@@ -2,6 +2,7 @@
 
 #include "core/artwork.h"
 #include "core/mdlFormulary.h"
+#include "core/status_marks.h"
 #include "editors/frmEntry.h"
 #include "platform/app_error.h"
 #include "platform/ui/error_report.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/panel_status_bar.h"
 #include "platform/ui/twips.h"
 #include "tree/keyboard_indicators.h"
-#include "tree/status_marks.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -75,7 +75,6 @@ frmFormulary::frmFormulary(QWidget* parent) : QMainWindow(parent) {
     createPanes();
     createStatusBar();
     connectTree();
-    connectCommandWindows();
     // The design size is the client area; the menu bar lies outside it.
     resize(ui::twipsToPixels(QSize(11880, 7935), this) + QSize(0, menuBar()->sizeHint().height()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -83,6 +82,18 @@ frmFormulary::frmFormulary(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmFormulary::~frmFormulary() = default;
+
+ui::KeyedTree& frmFormulary::tree() {
+    return *treFormulary;
+}
+
+ui::PanelStatusBar& frmFormulary::statusPanels() {
+    return *staFormulary;
+}
+
+QWidget& frmFormulary::parentWindow() {
+    return *this;
+}
 
 void frmFormulary::createMenus() {
     createFormularyMenu();

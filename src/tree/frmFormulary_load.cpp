@@ -7,13 +7,13 @@
 #include "core/frmLoad.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
+#include "core/status_marks.h"
 #include "database/hospital.h"
 #include "database/procedures.h"
 #include "platform/app_error.h"
 #include "platform/ui/keyed_tree.h"
 #include "platform/ui/panel_status_bar.h"
 #include "platform/ui/wait_cursor.h"
-#include "tree/status_marks.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,5 +1,6 @@
 #include "admin/frmUserSettings.h"
 #include "admin/user_settings_command.h"
+#include "app/Main.h"
 #include "components/current_user/user_store.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
@@ -200,7 +201,7 @@ TEST_P(UserSettingsCommandTest, AdministratorsOpenTheWindowAndOwnChangesApplyAtC
         unchangedWhileOpen = !mdlFormulary.isGeneric;
     });
 
-    mnuUserSettings_Click(*mdlFormulary.objMainWindow);
+    mnuUserSettings_Click(mainWindow());
 
     EXPECT_TRUE(unchangedWhileOpen);
     EXPECT_TRUE(mdlFormulary.isGeneric);
@@ -230,7 +231,7 @@ TEST_P(UserSettingsCommandTest, OthersGetNoWindowButTheirRightsAreReadAgain) {
             script.answerNext(ui::Answer::OK);
         const std::size_t before = script.messages().size();
 
-        mnuUserSettings_Click(*mdlFormulary.objMainWindow);
+        mnuUserSettings_Click(mainWindow());
 
         EXPECT_TRUE(script.modalsShown().empty());
         ASSERT_EQ(script.messages().size() - before, c.messages);

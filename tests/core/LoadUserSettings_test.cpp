@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/LoadUserSettings.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"

@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "database/hospital.h"
@@ -100,7 +101,7 @@ TEST_P(StartUpTest, LogInOpensTheMainWindowWithTheHospitalAndInitials) {
         Main();
 
         ASSERT_TRUE(mdlFormulary.objMainWindow);
-        frmFormulary& window = *mdlFormulary.objMainWindow;
+        frmFormulary& window = mainWindow();
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnvel - Formulary"));
         EXPECT_EQ(window.staFormulary->Panels(2).text(), QStringLiteral("PL"));

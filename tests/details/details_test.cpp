@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
@@ -59,7 +60,7 @@ protected:
     frmFormulary& logIn(bool otherDetailsRight = true) {
         Main();
         mdlFormulary.isOtherDetails = otherDetailsRight;
-        return *mdlFormulary.objMainWindow;
+        return mainWindow();
     }
 
     // Shows the node (and its ancestors) in the tree when the tree does not

@@ -1,5 +1,6 @@
 #include "editors/editor_test.h"
 
+#include "app/Main.h"
 #include "core/mdlFormulary.h"
 #include "core/shared_helpers.h"
 #include "platform/ui/flex_grid.h"
@@ -30,7 +31,7 @@ frmFormulary& EditorTest::start(Rights rights, const QString& user) {
         {QStringLiteral("E-") + user, rights.classification, rights.drug, rights.generic, false});
     logInAs(user);
     Main();
-    main = mdlFormulary.objMainWindow.get();
+    main = &mainWindow();
     if (!main)
         throw std::runtime_error("the main window did not open");
     return *main;
@@ -151,7 +152,7 @@ QStringList ticked(const ui::FlexGrid& grid) {
 
 void EditorTest::expectNoWindowOpens(const std::vector<OpeningCase>& cases,
                                      const std::function<void()>& prepare,
-                                     void (*command)(frmFormulary&)) {
+                                     void (*command)(CommandContext&)) {
     for (const OpeningCase& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.rights, c.user);

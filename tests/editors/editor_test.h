@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CommandContext;
 class frmFormulary;
 class QTreeWidgetItem;
 
@@ -61,7 +62,8 @@ protected:
         bool refused;
     };
     void expectNoWindowOpens(const std::vector<OpeningCase>& cases,
-                             const std::function<void()>& prepare, void (*command)(frmFormulary&));
+                             const std::function<void()>& prepare,
+                             void (*command)(CommandContext&));
 
     std::unique_ptr<test_support::FormularyFixture> fixture;
     frmFormulary* main = nullptr;

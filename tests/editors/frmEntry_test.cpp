@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "editors/frmEntry.h"

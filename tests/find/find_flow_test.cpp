@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "database/procedures.h"
@@ -74,7 +75,7 @@ protected:
 
     frmFormulary& logIn() {
         Main();
-        return *mdlFormulary.objMainWindow;
+        return mainWindow();
     }
 
     std::unique_ptr<FormularyFixture> fixture;

@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "database/atc_codes.h"
@@ -60,7 +61,7 @@ protected:
 
     frmFormulary& logIn() {
         Main();
-        return *mdlFormulary.objMainWindow;
+        return mainWindow();
     }
 
     QStringList pathOf(db::Connection& connection) { return database::TracedPath(connection); }

@@ -2,6 +2,7 @@
 
 #include "admin.h"
 
+#include "app/Main.h"
 #include "core/mdlFormulary.h"
 #include "database/formulary_status.h"
 #include "platform/report/page_preview.h"
@@ -36,7 +37,7 @@ protected:
 
     // Makes the step that writes into the table fail, runs the command
     // through the error report and checks what the user is left with.
-    void expectTrapped(void (*command)(frmFormulary&), const QString& table,
+    void expectTrapped(void (*command)(CommandContext&), const QString& table,
                        const QString& statusText, const QString& source) {
         conn->execute(QStringLiteral("DROP TABLE inventory.") + table);
         script.answerNext(ui::Answer::OK);
@@ -57,7 +58,7 @@ protected:
 
 struct PreparedReport {
     const char* name;
-    void (*command)(frmFormulary&);
+    void (*command)(CommandContext&);
     int whatReport;
     const char* drug; // a line the report must hold
 };

@@ -1,5 +1,6 @@
 #include "reports/report_window_fixture.h"
 
+#include "app/Main.h"
 #include "core/mdlFormulary.h"
 #include "platform/report/report.h"
 #include "platform/ui/panel_status_bar.h"
@@ -43,14 +44,14 @@ void ReportWindowTest::TearDown() {
 }
 
 frmFormulary& ReportWindowTest::window() const {
-    return *mdlFormulary.objMainWindow;
+    return mainWindow();
 }
 
 QLabel& ReportWindowTest::status() const {
     return window().staFormulary->Panels(1);
 }
 
-bool ReportWindowTest::openViewer(void (*command)(frmFormulary&),
+bool ReportWindowTest::openViewer(void (*command)(CommandContext&),
                                   const std::function<void(frmView&)>& drive) {
     bool opened = false;
     script.onModal(QStringLiteral("frmView"), [&](QDialog& dialog) {

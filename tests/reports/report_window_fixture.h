@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class CommandContext;
 class frmFormulary;
 class frmView;
 
@@ -45,7 +46,7 @@ protected:
     // Runs a report command; the viewer, when it opens, is handed to drive.
     // The export question is answered as queued on the script beforehand.
     // False when the viewer never opened.
-    bool openViewer(void (*command)(frmFormulary&), const std::function<void(frmView&)>& drive);
+    bool openViewer(void (*command)(CommandContext&), const std::function<void(frmView&)>& drive);
 
     // Every cell the report read, one a line.
     static QString cellsOf(report::Report& report);

@@ -2,9 +2,9 @@
 
 #include "components/current_user/user_store.h"
 #include "components/formulary_data/formulary.h"
+#include "content/csv.h"
 #include "database/atc_codes.h"
 #include "database/audit.h"
-#include "database/csv.h"
 #include "database/formulary_status.h"
 #include "database/hospital.h"
 #include "database/schema.h"

@@ -1,3 +1,4 @@
+#include "app/Main.h"
 #include "core/logged_in_run.h"
 #include "core/mdlFormulary.h"
 #include "platform/ui/panel_status_bar.h"
@@ -27,7 +28,7 @@ protected:
 TEST_P(frmFormularyTest, ShellHasTheNamedMenuAndStatusPanels) {
     Main();
     ASSERT_TRUE(mdlFormulary.objMainWindow);
-    frmFormulary& window = *mdlFormulary.objMainWindow;
+    frmFormulary& window = mainWindow();
 
     auto* mnuPopup = window.findChild<QMenu*>(QStringLiteral("mnuPopup"));
     ASSERT_NE(mnuPopup, nullptr);
@@ -69,9 +70,9 @@ TEST_P(frmFormularyTest, ExitAndCloseBoxReleaseBothComponents) {
         ASSERT_TRUE(mdlFormulary.objMainWindow);
         EXPECT_EQ(sessions(), 1);
 
-        unload(*mdlFormulary.objMainWindow);
+        unload(mainWindow());
 
-        EXPECT_FALSE(mdlFormulary.objMainWindow->isVisible());
+        EXPECT_FALSE(mainWindow().isVisible());
         EXPECT_FALSE(mdlFormulary.objCurrentUser);
         EXPECT_FALSE(mdlFormulary.objFormulary);
         EXPECT_EQ(sessions(), 0);
@@ -82,7 +83,7 @@ TEST_P(frmFormularyTest, ExitAndCloseBoxReleaseBothComponents) {
 TEST_P(frmFormularyTest, MenusAndToolbarCarryTheirCaptionsShortcutsAndRoutes) {
     Main();
     ASSERT_TRUE(mdlFormulary.objMainWindow);
-    frmFormulary& w = *mdlFormulary.objMainWindow;
+    frmFormulary& w = mainWindow();
 
     const struct {
         QAction* item;

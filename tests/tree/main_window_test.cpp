@@ -1,5 +1,6 @@
 #include "main_window_test.h"
 
+#include "app/Main.h"
 #include "core/frmLoad.h"
 #include "core/mdlFormulary.h"
 #include "platform/ui/keyed_tree.h"
@@ -41,13 +42,13 @@ frmFormulary& MainWindowTest::open(const QString& userName) {
     Main();
     if (!mdlFormulary.objMainWindow)
         throw std::runtime_error("the main window did not open");
-    frmFormulary& main = *mdlFormulary.objMainWindow;
+    frmFormulary& main = mainWindow();
     QApplication::setActiveWindow(&main);
     return main;
 }
 
 frmFormulary& MainWindowTest::window() {
-    return *mdlFormulary.objMainWindow;
+    return mainWindow();
 }
 
 QTreeWidgetItem* MainWindowTest::node(const QString& key) {

@@ -1,5 +1,6 @@
 #include "main_window_test.h"
 
+#include "app/Main.h"
 #include "core/mdlFormulary.h"
 #include "database/procedures.h"
 #include "platform/app_error.h"
@@ -311,7 +312,7 @@ TEST_P(EmptyTreeTest, OnlyTheRootAndClickingItSaysNoData) {
     ProgressWatch progress;
     Main();
     ASSERT_TRUE(mdlFormulary.objMainWindow);
-    frmFormulary& w = *mdlFormulary.objMainWindow;
+    frmFormulary& w = mainWindow();
     ASSERT_EQ(w.treFormulary->nodeCount(), 1);
     EXPECT_TRUE(w.treFormulary->nodeAt(1)->isExpanded());
     EXPECT_TRUE(progress.shown().empty());

@@ -1,8 +1,8 @@
 #include "commands.h"
 
 #include "components/current_user/user_rows.h"
+#include "content/csv.h"
 #include "database/audit.h"
-#include "database/csv.h"
 #include "table.h"
 
 namespace admin {

@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "database/demo.h"
+#include "content/demo.h"
 
 namespace admin {
 

@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "database/formulary_transfer.h"
+#include "content/formulary_transfer.h"
 
 namespace admin {
 

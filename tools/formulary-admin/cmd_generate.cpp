@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "database/generate.h"
-#include "database/setup.h"
+#include "content/generate.h"
+#include "content/setup.h"
 
 #include <QElapsedTimer>
 

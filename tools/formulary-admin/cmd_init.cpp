@@ -1,7 +1,7 @@
 #include "commands.h"
 
+#include "content/setup.h"
 #include "database/schema.h"
-#include "database/setup.h"
 #include "database/user_rights.h"
 #include "platform/app_error.h"
 #include "platform/db/transaction.h"

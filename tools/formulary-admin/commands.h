@@ -3,7 +3,7 @@
 #include "command_line.h"
 
 #include "components/current_user/user_store.h"
-#include "database/item_import.h"
+#include "content/item_import.h"
 #include "database/progress.h"
 #include "platform/db/connection.h"
 

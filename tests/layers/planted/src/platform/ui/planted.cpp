@@ -1,0 +1,3 @@
+// The bottom layer reaching up to the database.
+#include "database/change.h"
+#include "platform/app_error.h"
