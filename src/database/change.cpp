@@ -113,27 +113,6 @@ qint64 changeRetries() {
     return retries.load();
 }
 
-QString nodeTypeOf(NodeKind kind) {
-    switch (kind) {
-    case NodeKind::Classification:
-        return QStringLiteral("1");
-    case NodeKind::Generic:
-        return QStringLiteral("2");
-    case NodeKind::Drug:
-        return QStringLiteral("3");
-    case NodeKind::Root:
-        break;
-    }
-    return QStringLiteral("0");
-}
-
-NodeKind nodeKindOf(const QString& storedType) {
-    for (const NodeKind kind : {NodeKind::Classification, NodeKind::Generic, NodeKind::Drug})
-        if (storedType == nodeTypeOf(kind))
-            return kind;
-    return NodeKind::Root;
-}
-
 bool sameEntry(const NodeIdentity& seen, const NodeIdentity& stored) {
     return seen.key == stored.key && seen.type == stored.type &&
            (seen.id.isNull() || seen.id.toString() == stored.id.toString());

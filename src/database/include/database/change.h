@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/node_kind.h"
 #include "database/node_names.h"
 #include "platform/db/connection.h"
 
@@ -17,12 +18,6 @@ struct NodeIdentity {
     NodeKind type = NodeKind::Root;
     QVariant id;
 };
-
-// The node type a kind of node is stored with: "1", "2", "3"; "0" for the root.
-// Only what reads or writes the stored type converts.
-QString nodeTypeOf(NodeKind kind);
-// The kind of a stored node type; the root's for any type but "1", "2", "3".
-NodeKind nodeKindOf(const QString& storedType);
 
 // Whether the stored node is the entry the workstation saw: of its kind, and
 // with its id when it knew one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/node_kind.h"
 #include "platform/db/connection.h"
 
 namespace database {
@@ -7,8 +8,7 @@ namespace database {
 // Each node keeps the name it shows and its folded form, copied from its
 // classification, generic name or stock item, so that the tree loads and is
 // searched without joins. Every writer of those names calls this afterwards.
-// The root has no entry of its own and no name to bring in line.
-enum class NodeKind { Classification, Generic, Drug, Root };
+// The root has no name to bring in line.
 
 // Brings the nodes of that kind in line; with an id, only the node of that
 // classification, generic name or stock item.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/node_names.h"
+#include "database/node_kind.h"
 
 #include <QDialog>
 
