@@ -6,6 +6,7 @@
 #include "database/audit.h"
 #include "database/change.h"
 #include "database/input_limits.h"
+#include "database/name_search.h"
 #include "database/node_names.h"
 #include "database/server_changes.h"
 #include "platform/app_error.h"
@@ -916,6 +917,18 @@ ImportSummary itemCounts(const std::vector<StockItem>& items, const Stored& stor
     return summary;
 }
 
+// The nodes a plan writes: every new classification, and the generic names
+// and drugs it places or moves.
+qint64 nodesWritten(Plan& plan) {
+    qint64 written = qint64(plan.classes().size());
+    for (const PlannedGeneric& g : plan.generics())
+        written += g.node.key.isEmpty() ? 0 : 1;
+    for (const auto* drugs : {&plan.drugs(), &plan.carried()})
+        for (const PlannedDrug& d : *drugs)
+            written += d.node.key.isEmpty() ? 0 : 1;
+    return written;
+}
+
 FormularyImport writePlan(db::Connection& c, const FileRows& file, const QString& fileName,
                           bool move, const QString& who) {
     const Stored stored = readStored(c);
@@ -927,6 +940,14 @@ FormularyImport writePlan(db::Connection& c, const FileRows& file, const QString
     result.items = file.items.items.empty() ? ImportSummary{} : saveItems(c, file.items.items);
     Notes notes;
     std::vector<QVariantList> nodes;
+    // A file of a whole formulary writes about as many nodes as the tree
+    // holds: the searched tables are then filled once, at the end.
+    constexpr IndexedTable kWritten[] = {IndexedTable::Generics, IndexedTable::Items,
+                                         IndexedTable::Nodes};
+    const bool refill = refillPays(c, IndexedTable::Nodes, [&] { return nodesWritten(plan); });
+    if (refill)
+        for (IndexedTable table : kWritten)
+            pauseNameIndex(c, table);
     removeMoved(c, plan);
     addClasses(c, plan.classes(), nodes, notes);
     addGenerics(c, plan.generics(), nodes, notes);
@@ -935,6 +956,9 @@ FormularyImport writePlan(db::Connection& c, const FileRows& file, const QString
     if (!nodes.empty())
         c.copyRows(kNodes, kNodeColumns, nodes);
     syncAllNodeNames(c);
+    if (refill)
+        for (IndexedTable table : kWritten)
+            refillNameIndex(c, table);
     saveDetails(c, plan, stored, notes);
     saveFacts(c, plan, stored, notes);
     writeNotes(c, notes, fileName, result, who);

@@ -300,8 +300,8 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     db::Transaction t(c);
     requireEmptyFormulary(c);
     // The search indexes are filled once, from the written rows.
-    constexpr IndexedTable kIndexedTables[] = {IndexedTable::Classifications,
-                                               IndexedTable::Generics, IndexedTable::Items};
+    constexpr IndexedTable kIndexedTables[] = {IndexedTable::Generics, IndexedTable::Items,
+                                               IndexedTable::Nodes};
     for (IndexedTable table : kIndexedTables)
         pauseNameIndex(c, table);
     Builder builder(c);
@@ -311,10 +311,10 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     shape.otherDetails = builder.addGenerics(shape.generics, shape.unassignedGenerics);
     tell(progress, 3, kSteps, QStringLiteral("drugs"));
     builder.addItems(shape.drugs, shape.unplacedItems);
-    for (IndexedTable table : kIndexedTables)
-        refillNameIndex(c, table);
     tell(progress, 4, kSteps, QStringLiteral("names in the tree"));
     syncAllNodeNames(c);
+    for (IndexedTable table : kIndexedTables)
+        refillNameIndex(c, table);
     tell(progress, 5, kSteps, QStringLiteral("audit history"));
     noteGenerated(c);
     tell(progress, 6, kSteps, QStringLiteral("saving"));

@@ -189,12 +189,13 @@ void restoreEmbedded(const QString& folder, const QString& file, const Manifest&
     noteRestored(c, file, m);
 }
 
-// The dump's table of contents without the functions and row-level rules,
-// which name the source database's roles, and the trigram indexes, whose
-// extension a dump of the schemas leaves out: the set-up makes them anew.
+// The dump's table of contents without the functions, the triggers that
+// run them, and the row-level rules, which name the source database's roles,
+// and the trigram indexes, whose extension a dump of the schemas leaves out:
+// the set-up makes them anew.
 QString restoreList(const QString& folder) {
     static const QRegularExpression madeAnew(
-        QStringLiteral("^\\d+; \\d+ \\d+ (FUNCTION|POLICY|INDEX \\S+ ix_\\w+_trigram) "));
+        QStringLiteral("^\\d+; \\d+ \\d+ (FUNCTION|TRIGGER|POLICY|INDEX \\S+ ix_\\w+_trigram) "));
     QStringList kept;
     const QString list = QString::fromUtf8(pg_programs::run(
         QStringLiteral("pg_restore"), {QStringLiteral("--list"), QDir(folder).filePath(kDump)}));

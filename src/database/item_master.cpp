@@ -123,13 +123,17 @@ ImportSummary saveItems(db::Connection& c, const std::vector<StockItem>& items,
             writing();
         const int unchanged = dropUnchangedItems(c);
         audit::noteImportedItems(c, kStaging, kColumns.mid(1, 6), ItemColumns.mid(1), target.who);
+        // The drugs' nodes show their items' names: Find's rows change with them.
+        constexpr IndexedTable kWritten[] = {IndexedTable::Items, IndexedTable::Nodes};
         const bool refill =
             refillPays(c, IndexedTable::Items, [&] { return searchedTextsWritten(c); });
         if (refill)
-            pauseNameIndex(c, IndexedTable::Items);
+            for (IndexedTable table : kWritten)
+                pauseNameIndex(c, table);
         const auto [added, updated] = mergeStagedItems(c);
         if (refill)
-            refillNameIndex(c, IndexedTable::Items);
+            for (IndexedTable table : kWritten)
+                refillNameIndex(c, table);
         summary = {added, updated, unchanged};
         return true;
     });

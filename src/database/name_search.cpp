@@ -11,11 +11,143 @@ using db::Engine;
 
 namespace {
 
+// Tables named in a trigger's statements: unqualified on the embedded engine,
+// whose triggers name only tables of their own file; by schema on a server.
+// {DIFF} compares two values of which either may be Null.
+QString forEngine(Engine e, QString text) {
+    const bool lite = e == Engine::SQLite;
+    text.replace(QLatin1String("{S}"), lite ? QString() : QStringLiteral("inventory."));
+    text.replace(QLatin1String("{DIFF}"),
+                 lite ? QStringLiteral("IS NOT") : QStringLiteral("IS DISTINCT FROM"));
+    return text;
+}
+
+// A trigger that keeps a search table in step with a table it lists.
+struct Kept {
+    const char* table;
+    const char* event;
+    const char* when; // a condition on the row, or empty
+    QStringList statements;
+};
+
+// A search table: the rows of a list with the columns it shows, so that a
+// search reads one row a hit. Its rows are those of the SELECT, kept in step
+// by the triggers; {COLUMNS} and {ROWS} in a trigger's statement stand for
+// the table's columns and that SELECT.
+struct SearchTable {
+    const char* name;
+    const char* listed; // the table whose rows it lists, as check names it
+    const char* columns;
+    const char* rows;
+    std::vector<Kept> kept;
+};
+
+// Find's: every node but the root, with its parent's name. Nodes take their
+// names after they are inserted (see syncNodeNames), and a node's name is
+// its children's parent name.
+const SearchTable& nodeSearch() {
+    static const SearchTable table{
+        "tbNodeSearch",
+        "tbFormularyNode",
+        "Node_Key, NodeName, ParentName, name_folded",
+        "SELECT n.Node_Key, n.NodeName, CASE WHEN p.node_type = '0' THEN NULL ELSE p.NodeName END,"
+        " n.name_folded FROM {S}tbFormularyNode n"
+        " JOIN {S}tbFormularyNode p ON p.Node_Key = n.Node_Parent",
+        {{"tbFormularyNode",
+          "INSERT",
+          "",
+          {QStringLiteral(
+              "INSERT INTO {S}tbNodeSearch ({COLUMNS}) {ROWS} WHERE n.Node_Key = NEW.Node_Key")}},
+         {"tbFormularyNode",
+          "DELETE",
+          "",
+          {QStringLiteral("DELETE FROM {S}tbNodeSearch WHERE Node_Key = OLD.Node_Key")}},
+         {"tbFormularyNode",
+          "UPDATE OF NodeName, name_folded",
+          "OLD.NodeName {DIFF} NEW.NodeName OR OLD.name_folded {DIFF} NEW.name_folded",
+          {QStringLiteral("UPDATE {S}tbNodeSearch SET NodeName = NEW.NodeName,"
+                          " name_folded = NEW.name_folded WHERE Node_Key = NEW.Node_Key"),
+           QStringLiteral("UPDATE {S}tbNodeSearch SET ParentName = NEW.NodeName"
+                          " WHERE NEW.node_type <> '0' AND Node_Key IN (SELECT c.Node_Key"
+                          " FROM {S}tbFormularyNode c WHERE c.Node_Parent = NEW.Node_Key)")}}}};
+    return table;
+}
+
+// The drug lists': every stock item, with its drug node and that node's
+// generic name when it has one.
+const SearchTable& itemSearch() {
+    static const SearchTable table{
+        "tbItemSearch",
+        "tbinvmaster",
+        "itemid, itemname, description, name_folded, description_folded, Node_Key, GenericID,"
+        " GenericName",
+        "SELECT i.itemid, i.itemname, i.description, i.name_folded, i.description_folded,"
+        " dn.Node_Key, gn.GenericID, gn.NodeName FROM {S}tbinvmaster i"
+        " LEFT JOIN {S}tbFormularyNode dn ON dn.itemid = i.itemid"
+        " LEFT JOIN {S}tbFormularyNode gn ON gn.Node_Key = dn.Node_Parent",
+        {{"tbinvmaster",
+          "INSERT",
+          "",
+          {QStringLiteral(
+              "INSERT INTO {S}tbItemSearch ({COLUMNS}) {ROWS} WHERE i.itemid = NEW.itemid")}},
+         {"tbinvmaster",
+          "DELETE",
+          "",
+          {QStringLiteral("DELETE FROM {S}tbItemSearch WHERE itemid = OLD.itemid")}},
+         {"tbinvmaster",
+          "UPDATE OF itemname, description, name_folded, description_folded",
+          "OLD.itemname {DIFF} NEW.itemname OR OLD.description {DIFF} NEW.description"
+          " OR OLD.name_folded {DIFF} NEW.name_folded"
+          " OR OLD.description_folded {DIFF} NEW.description_folded",
+          {QStringLiteral("UPDATE {S}tbItemSearch SET itemname = NEW.itemname,"
+                          " description = NEW.description, name_folded = NEW.name_folded,"
+                          " description_folded = NEW.description_folded"
+                          " WHERE itemid = NEW.itemid")}},
+         {"tbFormularyNode",
+          "INSERT",
+          "NEW.node_type = '3'",
+          {QStringLiteral("UPDATE {S}tbItemSearch SET (Node_Key, GenericID, GenericName) ="
+                          " (SELECT NEW.Node_Key, p.GenericID, p.NodeName FROM {S}tbFormularyNode p"
+                          " WHERE p.Node_Key = NEW.Node_Parent) WHERE itemid = NEW.itemid")}},
+         {"tbFormularyNode",
+          "DELETE",
+          "OLD.node_type = '3'",
+          {QStringLiteral("UPDATE {S}tbItemSearch SET Node_Key = NULL, GenericID = NULL,"
+                          " GenericName = NULL WHERE itemid = OLD.itemid"
+                          " AND Node_Key = OLD.Node_Key")}},
+         {"tbFormularyNode",
+          "UPDATE OF NodeName",
+          "NEW.node_type = '2' AND OLD.NodeName {DIFF} NEW.NodeName",
+          {QStringLiteral("UPDATE {S}tbItemSearch SET GenericName = NEW.NodeName"
+                          " WHERE itemid IN (SELECT d.itemid FROM {S}tbFormularyNode d"
+                          " WHERE d.Node_Parent = NEW.Node_Key)")}}}};
+    return table;
+}
+
+// The search table of a searched table, if it has one (generic names are
+// searched in their own table).
+const SearchTable* searchTableOf(IndexedTable table) {
+    switch (table) {
+    case IndexedTable::Items:
+        return &itemSearch();
+    case IndexedTable::Nodes:
+        return &nodeSearch();
+    case IndexedTable::Generics:
+        break;
+    }
+    return nullptr;
+}
+
+QString expanded(Engine e, const SearchTable& t, QString text) {
+    text.replace(QLatin1String("{COLUMNS}"), QLatin1String(t.columns));
+    text.replace(QLatin1String("{ROWS}"), QLatin1String(t.rows));
+    return forEngine(e, text);
+}
+
 // The embedded engine's full-text tables: each named after its table with
 // "_search", keyed by the row's id, over the text given for a row (the alias
-// that stands for it in the template's place). The item master has no id of
-// its own but its rowid, which nothing renumbers short of rebuilding the
-// table (VACUUM, a table copied in an upgrade): fill its index anew then.
+// that stands for it in the template's place). The search tables' ids are
+// their own: a VACUUM renumbers none of them.
 struct Indexed {
     const char* table;
     const char* rowid;
@@ -24,29 +156,28 @@ struct Indexed {
 };
 
 // A drug's node shows its item's name and description joined by one blank:
-// indexing them so joined serves the item lists and Find alike. In the order
-// of IndexedTable.
+// the item lists search them so joined too. In the order of IndexedTable.
 constexpr Indexed kIndexed[] = {
-    {"tbForClassification", "ClassificationID", "%1.name_folded", "name_folded"},
     {"tbforgeneric", "GenericID", "%1.name_folded", "name_folded"},
-    {"tbinvmaster", "rowid", "%1.name_folded || ' ' || %1.description_folded",
+    {"tbItemSearch", "search_id", "%1.name_folded || ' ' || %1.description_folded",
      "name_folded, description_folded"},
+    {"tbNodeSearch", "search_id", "%1.name_folded", "name_folded"},
 };
 
 const Indexed& indexed(IndexedTable table) {
     return kIndexed[std::size_t(table)];
 }
 
-// While a bulk write holds a table's row here, the table's triggers leave its
-// index alone (see pauseNameIndex).
+// While a bulk write holds a searched table's row here, the triggers leave
+// its search table and index alone (see pauseNameIndex).
 const QString kPaused = QStringLiteral("tbNameIndexPaused");
 
 // The server's trigram indexes, on the folded columns themselves.
 constexpr std::pair<const char*, const char*> kServerIndexed[] = {
-    {"tbFormularyNode", "name_folded"},
     {"tbforgeneric", "name_folded"},
-    {"tbinvmaster", "name_folded"},
-    {"tbinvmaster", "description_folded"},
+    {"tbItemSearch", "name_folded"},
+    {"tbItemSearch", "description_folded"},
+    {"tbNodeSearch", "name_folded"},
 };
 
 QString searchTable(const char* table) {
@@ -57,17 +188,6 @@ QString searchTable(const char* table) {
 QString matching(const char* table) {
     const QString fts = searchTable(table);
     return QStringLiteral("SELECT rowid FROM inventory.%1 WHERE %1 MATCH ?").arg(fts);
-}
-
-// The keys of the nodes whose classification, generic name or item matches.
-QString matchingNodes() {
-    return QStringLiteral(
-               "SELECT n.Node_Key FROM inventory.tbFormularyNode n WHERE n.ClassificationID IN (%1)"
-               " UNION ALL SELECT n.Node_Key FROM inventory.tbFormularyNode n"
-               " WHERE n.GenericID IN (%2)"
-               " UNION ALL SELECT n.Node_Key FROM inventory.tbinvmaster i"
-               " JOIN inventory.tbFormularyNode n ON n.itemid = i.itemid WHERE i.rowid IN (%3)")
-        .arg(matching("tbForClassification"), matching("tbforgeneric"), matching("tbinvmaster"));
 }
 
 // The three code points of the text from the one at i.
@@ -102,13 +222,11 @@ NameSearch embeddedSearch(const QStringList& columns, const QString& folded, Nam
     s.condition = QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     if (index == NameIndex::None || !indexedKey(folded))
         return s;
-    const QString rows = index == NameIndex::Nodes      ? matchingNodes()
-                         : index == NameIndex::Generics ? matching("tbforgeneric")
-                                                        : matching("tbinvmaster");
-    s.condition += QStringLiteral(" AND %1 IN (%2)").arg(rowColumn, rows);
-    const int queries = index == NameIndex::Nodes ? 3 : 1;
-    for (int i = 0; i < queries; ++i)
-        s.params << trigramQuery(folded);
+    const char* table = index == NameIndex::Nodes      ? "tbNodeSearch"
+                        : index == NameIndex::Generics ? "tbforgeneric"
+                                                       : "tbItemSearch";
+    s.condition += QStringLiteral(" AND %1 IN (%2)").arg(rowColumn, matching(table));
+    s.params << trigramQuery(folded);
     return s;
 }
 
@@ -165,7 +283,7 @@ void embeddedIndex(Connection& c, const Indexed& x) {
         QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE table_name = '%2')").arg(kPaused, table);
     QStringList changed;
     for (const QString& column : QString::fromLatin1(x.watched).split(QStringLiteral(", ")))
-        changed << QStringLiteral("OLD.%1 <> NEW.%1").arg(column);
+        changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
     c.execute(QStringLiteral("CREATE TRIGGER inventory.%1_search_insert AFTER INSERT ON %1"
                              " WHEN %2 BEGIN %3 END")
                   .arg(table, running, add));
@@ -179,9 +297,8 @@ void embeddedIndex(Connection& c, const Indexed& x) {
 }
 
 // Whether the index names the rows a scan finds, for the first trigram of
-// the text of the table's first and last row by id: the last row's id is
-// the first to move when ids are renumbered.
-bool inStep(Connection& c, const Indexed& x) {
+// the text of the table's first and last row by id.
+bool indexInStep(Connection& c, const Indexed& x) {
     const QString table = QLatin1String(x.table);
     const QString rowid = QLatin1String(x.rowid);
     const QString text = QLatin1String(x.text).arg(QStringLiteral("t"));
@@ -209,18 +326,91 @@ bool inStep(Connection& c, const Indexed& x) {
     return true;
 }
 
-std::vector<const Indexed*> outOfStep(Connection& c) {
-    std::vector<const Indexed*> found;
-    if (c.engine() == Engine::SQLite)
-        for (const Indexed& x : kIndexed)
-            if (!inStep(c, x))
-                found.push_back(&x);
-    return found;
+// Whether the search table holds exactly the rows of its SELECT.
+bool rowsInStep(Connection& c, const SearchTable& t) {
+    const QString rows = forEngine(Engine::PostgreSQL, QLatin1String(t.rows));
+    const QString stored =
+        QStringLiteral("SELECT %1 FROM inventory.%2").arg(QLatin1String(t.columns), t.name);
+    return c
+        .query(QStringLiteral("SELECT 1 FROM (%1 EXCEPT %2) missing"
+                              " UNION ALL SELECT 1 FROM (%2 EXCEPT %1) extra LIMIT 1")
+                   .arg(rows, stored))
+        .eof();
+}
+
+constexpr IndexedTable kSearched[] = {IndexedTable::Generics, IndexedTable::Items,
+                                      IndexedTable::Nodes};
+
+bool inStep(Connection& c, IndexedTable table) {
+    const SearchTable* rows = searchTableOf(table);
+    if (rows && !rowsInStep(c, *rows))
+        return false;
+    return c.engine() != Engine::SQLite || indexInStep(c, indexed(table));
+}
+
+QString listedName(IndexedTable table) {
+    const SearchTable* rows = searchTableOf(table);
+    return QStringLiteral("inventory.") + QLatin1String(rows ? rows->listed : indexed(table).table);
+}
+
+// The triggers of a search table, made anew, so that repeating the step
+// changes nothing. On a server each runs a function of its own; the
+// function leaves the search table alone while a bulk write pauses it.
+void keepInStep(Connection& c, const SearchTable& t) {
+    const Engine e = c.engine();
+    for (const Kept& k : t.kept) {
+        const QString name = QStringLiteral("%1_%2_%3")
+                                 .arg(QLatin1String(k.table), QLatin1String(t.name),
+                                      QString::fromLatin1(k.event).section(u' ', 0, 0).toLower());
+        QStringList statements;
+        for (const QString& s : k.statements)
+            statements << expanded(e, t, s) + QLatin1Char(';');
+        const QString paused =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1%2 WHERE table_name = '%3')")
+                .arg(forEngine(e, QStringLiteral("{S}")), kPaused, QLatin1String(t.name));
+        const QString when = forEngine(e, QLatin1String(k.when));
+        if (e == Engine::SQLite) {
+            c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
+            c.execute(QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4NOT %5"
+                                     " BEGIN %6 END")
+                          .arg(name, QLatin1String(k.event), QLatin1String(k.table),
+                               when.isEmpty() ? QString() : QLatin1Char('(') + when + ") AND ",
+                               paused, statements.join(u' ')));
+            continue;
+        }
+        c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
+                                 " LANGUAGE plpgsql AS $kept$ BEGIN IF NOT %2 THEN %3 END IF;"
+                                 " RETURN NULL; END $kept$")
+                      .arg(name, paused, statements.join(u' ')));
+        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2")
+                      .arg(name, QLatin1String(k.table)));
+        c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW%4"
+                                 " EXECUTE FUNCTION inventory.%1()")
+                      .arg(name, QLatin1String(k.event), QLatin1String(k.table),
+                           when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(when)));
+    }
+}
+
+void fillRows(Connection& c, const SearchTable& t) {
+    c.execute(QStringLiteral("DELETE FROM inventory.%1").arg(QLatin1String(t.name)));
+    c.execute(QStringLiteral("INSERT INTO inventory.%1 (%2) %3")
+                  .arg(QLatin1String(t.name), QLatin1String(t.columns),
+                       forEngine(Engine::PostgreSQL, QLatin1String(t.rows))));
+}
+
+// The indexes of the embedded engine's first searches, over the tables
+// themselves, which the search tables replace.
+void dropEmbeddedTableIndexes(Connection& c) {
+    for (const char* table : {"tbForClassification", "tbinvmaster"}) {
+        for (const char* event : {"insert", "delete", "update"})
+            c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1_search_%2")
+                          .arg(QLatin1String(table), QLatin1String(event)));
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS inventory.%1").arg(searchTable(table)));
+    }
 }
 
 void embeddedIndexes(Connection& c) {
-    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.%1 (table_name TEXT NOT NULL)")
-                  .arg(kPaused));
+    dropEmbeddedTableIndexes(c);
     for (const Indexed& x : kIndexed)
         embeddedIndex(c, x);
 }
@@ -255,8 +445,26 @@ QString trigramSchema(Connection& c) {
     return QStringLiteral("inventory");
 }
 
+// A server's GIN index takes new entries into a pending list, which every
+// search reads through until the list outgrows its limit or the table is
+// vacuumed. A bulk write merges its entries into the indexes at its end: kept
+// pending they cost a search of a freshly generated formulary more than the
+// index saves. Merging needs the indexes' owner, who alone writes in bulk.
+void mergePendingEntries(Connection& c) {
+    c.query(
+        QStringLiteral("SELECT gin_clean_pending_list(i.indexrelid) FROM pg_index i"
+                       " JOIN pg_class x ON x.oid = i.indexrelid JOIN pg_am a ON a.oid = x.relam"
+                       " JOIN pg_namespace s ON s.oid = x.relnamespace"
+                       " WHERE s.nspname = 'inventory' AND a.amname = 'gin'"));
+}
+
 void serverIndexes(Connection& c) {
     const QString schema = trigramSchema(c);
+    // The first searches' indexes, over the tables the search tables replace.
+    for (const char* index :
+         {"ix_tbformularynode_name_folded_trigram", "ix_tbinvmaster_name_folded_trigram",
+          "ix_tbinvmaster_description_folded_trigram"})
+        c.execute(QStringLiteral("DROP INDEX IF EXISTS inventory.%1").arg(QLatin1String(index)));
     for (const auto& [table, column] : kServerIndexed)
         c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2_trigram ON inventory.%1"
                                  " USING gin (%2 \"%3\".gin_trgm_ops)")
@@ -280,22 +488,22 @@ NameSearch containsKey(Engine engine, const QStringList& columns, const QString&
 }
 
 void pauseNameIndex(Connection& c, IndexedTable table) {
-    if (c.engine() == Engine::SQLite)
-        c.execute(QStringLiteral("INSERT INTO inventory.%1 (table_name) VALUES (?)").arg(kPaused),
-                  {QLatin1String(indexed(table).table)});
-}
-
-void refillNameIndex(Connection& c, IndexedTable table) {
-    if (c.engine() != Engine::SQLite)
-        return;
-    fill(c, indexed(table));
-    c.execute(QStringLiteral("DELETE FROM inventory.%1 WHERE table_name = ?").arg(kPaused),
+    c.execute(QStringLiteral("INSERT INTO inventory.%1 (table_name) VALUES (?)").arg(kPaused),
               {QLatin1String(indexed(table).table)});
 }
 
+void refillNameIndex(Connection& c, IndexedTable table) {
+    if (const SearchTable* rows = searchTableOf(table))
+        fillRows(c, *rows);
+    if (c.engine() == Engine::SQLite)
+        fill(c, indexed(table));
+    c.execute(QStringLiteral("DELETE FROM inventory.%1 WHERE table_name = ?").arg(kPaused),
+              {QLatin1String(indexed(table).table)});
+    if (c.engine() == Engine::PostgreSQL)
+        mergePendingEntries(c);
+}
+
 bool refillPays(Connection& c, IndexedTable table, const std::function<qint64()>& written) {
-    if (c.engine() != Engine::SQLite)
-        return false;
     const qint64 stored = c.query(QStringLiteral("SELECT COUNT(*) FROM inventory.%1")
                                       .arg(QLatin1String(indexed(table).table)))
                               .field(0)
@@ -305,23 +513,38 @@ bool refillPays(Connection& c, IndexedTable table, const std::function<qint64()>
 
 QStringList nameIndexesOutOfStep(Connection& c) {
     QStringList tables;
-    for (const Indexed* x : outOfStep(c))
-        tables << QStringLiteral("inventory.") + QLatin1String(x->table);
+    for (IndexedTable table : kSearched)
+        if (!inStep(c, table))
+            tables << listedName(table);
     return tables;
 }
 
 QStringList mendNameIndexes(Connection& c) {
     db::Transaction t(c);
     QStringList tables;
-    for (const Indexed* x : outOfStep(c)) {
-        fill(c, *x);
-        tables << QStringLiteral("inventory.") + QLatin1String(x->table);
+    for (IndexedTable table : kSearched) {
+        if (inStep(c, table))
+            continue;
+        pauseNameIndex(c, table);
+        refillNameIndex(c, table);
+        tables << listedName(table);
     }
     t.commit();
     return tables;
 }
 
+void requireTrigrams(Connection& c) {
+    if (c.engine() == Engine::PostgreSQL)
+        trigramSchema(c);
+}
+
 void createNameIndexes(Connection& c) {
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.%1 (table_name TEXT NOT NULL)")
+                  .arg(kPaused));
+    for (const SearchTable* t : {&nodeSearch(), &itemSearch()}) {
+        keepInStep(c, *t);
+        fillRows(c, *t);
+    }
     if (c.engine() == Engine::SQLite)
         embeddedIndexes(c);
     else

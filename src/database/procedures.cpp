@@ -28,17 +28,12 @@ db::Recordset For_SearchNodeList(db::Connection& c, const QString& searchText) {
         return c.query(QStringLiteral("SELECT '' AS ItemName, '' AS ParentName, '' AS Node_Key"
                                       " FROM inventory.tbSchemaVersion WHERE 1 = 0"));
     const NameSearch match = containsKey(c.engine(), {QStringLiteral("m.name_folded")}, searchText,
-                                         NameIndex::Nodes, QStringLiteral("m.Node_Key"));
-    // The root is no entry of its own and names no parent.
-    return c.query(
-        QStringLiteral("SELECT m.NodeName AS ItemName,"
-                       " CASE WHEN p.node_type = '0' THEN NULL ELSE p.NodeName END AS ParentName,"
-                       " m.Node_Key"
-                       " FROM inventory.tbFormularyNode m"
-                       " JOIN inventory.tbFormularyNode p ON p.Node_Key = m.Node_Parent"
-                       " WHERE ") +
-            match.condition + QStringLiteral(" ORDER BY m.name_folded, m.Node_Key"),
-        match.params);
+                                         NameIndex::Nodes, QStringLiteral("m.search_id"));
+    // The root is no entry of its own: its children name no parent.
+    return c.query(QStringLiteral("SELECT m.NodeName AS ItemName, m.ParentName, m.Node_Key"
+                                  " FROM inventory.tbNodeSearch m WHERE ") +
+                       match.condition + QStringLiteral(" ORDER BY m.name_folded, m.Node_Key"),
+                   match.params);
 }
 
 void For_TraceParent(db::Connection& c, const QString& nodeKey) {

@@ -360,9 +360,9 @@ void fasterLimitTriggers(Connection& c) {
 }
 
 // Version 8: searches look longer keys up in trigram indexes of the folded
-// names (see name_search.h).
+// names (see name_search.h), made since version 12 over the search tables.
 void nameIndexes(Connection& c) {
-    createNameIndexes(c);
+    requireTrigrams(c);
 }
 
 // Version 9: the formulary status the committee decides for a generic name
@@ -399,13 +399,9 @@ void formularyStatus(Connection& c) {
         grantServerAccess(c);
 }
 
-// Version 10: the embedded trigram indexes keep no sizes of the texts, and
-// a bulk write pauses their triggers and fills them once (see
-// pauseNameIndex). They are made anew; on a server nothing changes.
-void lighterNameIndexes(Connection& c) {
-    if (c.engine() == Engine::SQLite)
-        createNameIndexes(c);
-}
+// Version 10 made the embedded trigram indexes anew, lighter; version 12
+// makes them over the search tables.
+void lighterNameIndexes(Connection&) {}
 
 void addTextColumn(Connection& c, const QString& table, const QString& column) {
     if (c.engine() == Engine::PostgreSQL) {
@@ -451,6 +447,32 @@ void atcCodes(Connection& c) {
     grantServerAccess(c);
 }
 
+// Version 12: searches read search tables that carry the columns of their
+// lists (see name_search.h), kept in step by triggers, with the trigram
+// indexes over them in place of those over the tables they list. Repeating
+// it changes nothing.
+void searchTables(Connection& c) {
+    run(c, {QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbNodeSearch ("
+                           " search_id {ID},"
+                           " Node_Key {KEY} NOT NULL UNIQUE,"
+                           " NodeName TEXT,"
+                           " ParentName TEXT,"
+                           " name_folded {KEY})"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbItemSearch ("
+                           " search_id {ID},"
+                           " itemid {KEY} NOT NULL UNIQUE,"
+                           " itemname TEXT NOT NULL,"
+                           " description TEXT,"
+                           " name_folded {KEY} NOT NULL,"
+                           " description_folded {KEY} NOT NULL,"
+                           " Node_Key {KEY},"
+                           " GenericID BIGINT,"
+                           " GenericName TEXT)")});
+    createNameIndexes(c);
+    if (c.engine() == Engine::PostgreSQL)
+        grantServerAccess(c);
+}
+
 struct Upgrade {
     int version;
     std::function<void(Connection&)> apply;
@@ -461,7 +483,7 @@ const std::vector<Upgrade>& upgrades() {
         {1, createVersion1},       {2, serverLogins}, {3, blankNamesRefused},
         {4, serverEnforcesRights}, {5, inputLimits},  {6, auditHistory},
         {7, fasterLimitTriggers},  {8, nameIndexes},  {9, formularyStatus},
-        {10, lighterNameIndexes},  {11, atcCodes},
+        {10, lighterNameIndexes},  {11, atcCodes},    {12, searchTables},
     };
     return list;
 }

@@ -1,9 +1,12 @@
+#include "database/formulary_transfer.h"
 #include "database/item_master.h"
 #include "database/procedures.h"
 #include "database/session.h"
 #include "platform/db/text_match.h"
 #include "support/formulary_fixture.h"
 #include "support/test_database.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -98,24 +101,51 @@ TEST_P(Procedures, SearchNodeListMatchesAndOrders) {
 // finds what a scan of the stored folded names finds, in the same order.
 TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
     auto& f = fixture->formulary;
+    // Rows as "a|b|c", so that a search row's every column is compared.
+    const auto joined = [](const db::Recordset& rs, int row, const QList<int>& fields) {
+        QStringList values;
+        for (int field : fields)
+            values << rs.value(row, field).toString();
+        return values.join(u'|');
+    };
+    const auto rowsOf = [&](const db::Recordset& rs, const QStringList& names) {
+        QList<int> fields;
+        for (const QString& name : names)
+            fields << rs.fieldIndex(name);
+        QStringList rows;
+        for (int row = 0; row < rs.recordCount(); ++row)
+            rows << joined(rs, row, fields);
+        return rows;
+    };
+    // The scans read the tree and the item master themselves.
     const auto scanNodes = [&](const QString& key) {
-        const db::Recordset all =
-            conn->query(QStringLiteral("SELECT Node_Key, name_folded FROM inventory.tbFormularyNode"
-                                       " WHERE node_type <> '0' ORDER BY name_folded, Node_Key"));
-        QStringList keys;
+        const db::Recordset all = conn->query(QStringLiteral(
+            "SELECT n.NodeName, CASE WHEN p.node_type = '0' THEN NULL ELSE p.NodeName END,"
+            " n.Node_Key, n.name_folded FROM inventory.tbFormularyNode n"
+            " JOIN inventory.tbFormularyNode p ON p.Node_Key = n.Node_Parent"
+            " ORDER BY n.name_folded, n.Node_Key"));
+        QStringList rows;
         for (int row = 0; row < all.recordCount(); ++row)
-            if (all.value(row, 1).toString().contains(db::foldText(key)))
-                keys << all.value(row, 0).toString();
-        return keys;
+            if (all.value(row, 3).toString().contains(db::foldText(key)))
+                rows << joined(all, row, {0, 1, 2});
+        return rows;
     };
     const auto scanDrugs = [&](qint64 generic, const QString& key) {
-        const db::Recordset all = f.Generics.OtherDrugs(generic, 3, {}, 0);
-        QStringList items;
+        const db::Recordset all = conn->query(
+            QStringLiteral("SELECT i.itemname, i.description,"
+                           " COALESCE(gn.NodeName, 'Unclassified'), i.itemid, dn.Node_Key"
+                           " FROM inventory.tbinvmaster i"
+                           " LEFT JOIN inventory.tbFormularyNode dn ON dn.itemid = i.itemid"
+                           " LEFT JOIN inventory.tbFormularyNode gn ON gn.Node_Key = dn.Node_Parent"
+                           " WHERE gn.GenericID IS NULL OR gn.GenericID <> ?"
+                           " ORDER BY i.name_folded, i.description_folded, i.itemid"),
+            {generic});
+        QStringList rows;
         for (int row = 0; row < all.recordCount(); ++row)
             if (db::foldText(all.value(row, 0).toString()).contains(db::foldText(key)) ||
                 db::foldText(all.value(row, 1).toString()).contains(db::foldText(key)))
-                items << all.value(row, 3).toString();
-        return items;
+                rows << joined(all, row, {0, 1, 2, 3, 4});
+        return rows;
     };
     const auto scanGenerics = [&](const QString& key) {
         const db::Recordset all = f.Generics.ListGeneric({});
@@ -131,13 +161,17 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
              {QStringLiteral("amox"), QStringLiteral("CILLIN 5"), QStringLiteral("tamol"),
               QStringLiteral("mg/5"), QStringLiteral("cefaz"), QStringLiteral("ceftr"),
               QStringLiteral("ßig"), QStringLiteral("ntib"), QStringLiteral("ward"),
-              QStringLiteral("\U0001F48A\U0001F48A\U0001F48A")}) {
-            EXPECT_EQ(column(database::For_SearchNodeList(*conn, key), QStringLiteral("Node_Key")),
+              QStringLiteral("am"), QStringLiteral("\U0001F48A\U0001F48A\U0001F48A")}) {
+            EXPECT_EQ(rowsOf(database::For_SearchNodeList(*conn, key),
+                             {QStringLiteral("ItemName"), QStringLiteral("ParentName"),
+                              QStringLiteral("Node_Key")}),
                       scanNodes(key))
                 << after << ": " << qPrintable(key);
-            EXPECT_EQ(
-                column(f.Generics.OtherDrugs(paracetamol, 3, key, 0), QStringLiteral("ItemID")),
-                scanDrugs(paracetamol, key))
+            EXPECT_EQ(rowsOf(f.Generics.OtherDrugs(paracetamol, 3, key, 0),
+                             {QStringLiteral("DrugName"), QStringLiteral("Description"),
+                              QStringLiteral("GenericName"), QStringLiteral("ItemID"),
+                              QStringLiteral("Node_Key")}),
+                      scanDrugs(paracetamol, key))
                 << after << ": " << qPrintable(key);
             EXPECT_EQ(column(f.Generics.ListGeneric(key), QStringLiteral("Code")),
                       scanGenerics(key))
@@ -216,6 +250,22 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                                           {},
                                           {}}});
     agree("an import after it");
+
+    // A formulary file places again what was taken out of the tree.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("formulary.csv"));
+    database::exportFormulary(f.connection(), file);
+    ASSERT_TRUE(f.Drugs.DeleteDrug(QStringLiteral("AMX500")));
+    ASSERT_TRUE(f.Classifications.RenameClassification(
+        fixture->node(QStringLiteral("_1")), QStringLiteral("Anti-infective \U0001F48A")));
+    database::importFormulary(f.connection(), file, {});
+    agree("an import of a formulary file");
+
+    // A VACUUM may renumber the rowids of a table without a key of its own.
+    if (GetParam() == db::Engine::SQLite) {
+        conn->execute(QStringLiteral("UPDATE inventory.tbinvmaster SET rowid = rowid + 100"));
+        agree("rowids renumbered");
+    }
 }
 
 TEST_P(Procedures, TraceParentWritesTheNodeAndItsAncestors) {

@@ -1136,12 +1136,10 @@ TEST_P(AdminTool, CheckFindsOrphansDuplicatesAndMissingGrants) {
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": %1 findings.").arg(expected.size())));
 }
 
-// The item master's search index is kept by rowid, which a VACUUM may
-// renumber: check finds an index that names other rows, and upgrade fills
-// it anew.
+// The item lists read a search table kept in step by triggers, whose own
+// ids a VACUUM does not renumber: check finds a search table that holds
+// other rows than the item master, and upgrade fills it anew.
 TEST_P(AdminTool, CheckFindsASearchIndexOutOfStepAndUpgradeMendsIt) {
-    if (GetParam() != db::Engine::SQLite)
-        GTEST_SKIP() << "a server's trigram indexes are the tables' own";
     init();
     auto c = empty->connect();
     for (const char* id : {"A1", "A2", "A3"})
@@ -1149,11 +1147,15 @@ TEST_P(AdminTool, CheckFindsASearchIndexOutOfStepAndUpgradeMendsIt) {
                                   " name_folded, description_folded)"
                                   " VALUES (?, 'Ambroxol', 'ambroxol', '')"),
                    {QLatin1String(id)});
-    // As a VACUUM that renumbers rows: no trigger watches the rowid.
-    c->execute(QStringLiteral("UPDATE inventory.tbinvmaster SET rowid = rowid + 10"));
     formulary_data::Formulary formulary;
     ASSERT_TRUE(formulary.Connect(target));
-    EXPECT_EQ(formulary.Generics.OtherDrugs(0, 1, QStringLiteral("ambro"), 0).recordCount(), 0);
+    if (GetParam() == db::Engine::SQLite) {
+        // As a VACUUM that renumbers rows: no trigger watches the rowid.
+        c->execute(QStringLiteral("UPDATE inventory.tbinvmaster SET rowid = rowid + 10"));
+        EXPECT_EQ(formulary.Generics.OtherDrugs(0, 1, QStringLiteral("ambro"), 0).recordCount(), 3);
+    }
+    c->execute(QStringLiteral("DELETE FROM inventory.tbItemSearch WHERE itemid = 'A2'"));
+    EXPECT_EQ(formulary.Generics.OtherDrugs(0, 1, QStringLiteral("ambro"), 0).recordCount(), 2);
 
     const Outcome run = runTool({"check", target});
     EXPECT_EQ(run.code, admin::Failed);

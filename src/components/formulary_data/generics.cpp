@@ -8,13 +8,11 @@ namespace formulary_data {
 
 namespace {
 
-// The generic name's node carries its name, one lookup fewer a row.
+// The item's search row carries its drug node and generic name.
 const QString kDrugRows = QStringLiteral(
     "SELECT i.itemname AS DrugName, i.description AS Description,"
-    " COALESCE(gn.NodeName, 'Unclassified') AS GenericName, i.itemid AS ItemID, dn.Node_Key"
-    " FROM inventory.tbinvmaster i"
-    " LEFT JOIN inventory.tbFormularyNode dn ON dn.itemid = i.itemid"
-    " LEFT JOIN inventory.tbFormularyNode gn ON gn.Node_Key = dn.Node_Parent");
+    " COALESCE(i.GenericName, 'Unclassified') AS GenericName, i.itemid AS ItemID, i.Node_Key"
+    " FROM inventory.tbItemSearch i");
 
 const QString kDrugOrder =
     QStringLiteral(" ORDER BY i.name_folded, i.description_folded, i.itemid");
@@ -25,9 +23,9 @@ QString filterCondition(int filter) {
     case FilterAll:
         return {};
     case FilterUnclassified:
-        return QStringLiteral(" AND dn.Node_Key IS NULL");
+        return QStringLiteral(" AND i.Node_Key IS NULL");
     case FilterClassified:
-        return QStringLiteral(" AND dn.Node_Key IS NOT NULL");
+        return QStringLiteral(" AND i.Node_Key IS NOT NULL");
     default:
         throw AppError(AppError::InvalidArgument,
                        QStringLiteral("Unknown drug filter %1 (0 to 3 expected).").arg(filter));
@@ -150,13 +148,13 @@ db::Recordset GenericsObject::OtherDrugs(qint64 genericId, int scope, const QStr
     const node_store::Match m =
         node_store::match(c.engine(), scope, search, QStringLiteral("i.name_folded"),
                           QStringLiteral("i.description_folded"), database::NameIndex::Items,
-                          QStringLiteral("i.rowid"));
+                          QStringLiteral("i.search_id"));
     const QString withdrawn =
         withWithdrawn
             ? QString()
-            : node_store::notWithdrawn(QStringLiteral("gn.GenericID"), QStringLiteral("i.itemid"));
+            : node_store::notWithdrawn(QStringLiteral("i.GenericID"), QStringLiteral("i.itemid"));
     return c.query(kDrugRows +
-                       QStringLiteral(" WHERE (gn.GenericID IS NULL OR gn.GenericID <> ?) AND ") +
+                       QStringLiteral(" WHERE (i.GenericID IS NULL OR i.GenericID <> ?) AND ") +
                        m.condition + filterCondition(filter) + withdrawn + kDrugOrder,
                    QVariantList{genericId} + m.params);
 }

@@ -14,13 +14,19 @@ namespace database {
 // tokenizer over the folded text (case-sensitive), kept in step by triggers.
 // Shorter keys, which no trigram index narrows, scan: with instr on the
 // embedded engine, with a LIKE that no index serves on a server.
+//
+// The lists of many rows read search tables that hold each row with the
+// columns the list shows (tbItemSearch: every stock item with its drug node
+// and generic name; tbNodeSearch: every node with its parent's name), kept
+// in step with the tree and the item master by triggers on both engines, so
+// that a search reads one row a hit and joins nothing.
 
 // The indexed names a search may narrow by.
 enum class NameIndex {
     None,
     Generics, // tbforgeneric; the row's column: its GenericID
-    Items,    // tbinvmaster, name and description; the row's column: its rowid
-    Nodes,    // tbFormularyNode; the row's column: its Node_Key
+    Items,    // tbItemSearch, name and description; the row's column: its search_id
+    Nodes,    // tbNodeSearch; the row's column: its search_id
 };
 
 struct NameSearch {
@@ -37,36 +43,41 @@ NameSearch containsKey(db::Engine engine, const QStringList& columns, const QStr
 // Whether the folded key is long enough for a trigram index.
 bool indexedKey(const QString& foldedKey);
 
-// The tables whose names the embedded engine indexes.
-enum class IndexedTable { Classifications, Generics, Items };
+// The searched tables: the generic names, and the search tables of the
+// stock items and of the tree's nodes.
+enum class IndexedTable { Generics, Items, Nodes };
 
-// Bulk writes. On the embedded engine the triggers delete and insert each
-// written row in its table's index; a write of many rows pauses them
-// instead, and fills the index anew from the table once at its end. Both
-// within the write's transaction, which other connections see only
-// finished. Nothing on a server, whose indexes are the tables' own.
+// Bulk writes. The triggers write each written row into the search table
+// and its index; a write of many rows pauses them instead, and fills the
+// search table and its index anew once at its end. Both within the write's
+// transaction, which other connections see only finished. A server's
+// trigram indexes gather the entries of new rows in a pending list that
+// every search reads: its refill also merges them into the indexes (the
+// indexes' owner's right, whose log-in alone writes in bulk).
 void pauseNameIndex(db::Connection& connection, IndexedTable table);
 void refillNameIndex(db::Connection& connection, IndexedTable table);
 
-// Whether a write pays for a refill: when the rows whose indexed texts it
-// writes (counted by written, asked only on the embedded engine) are at
-// least as many as the table holds. Row by row each costs a deletion and an
-// insertion, a refill one insertion a row.
+// Whether a write pays for a refill: when the rows whose searched texts it
+// writes (counted by written) are at least as many as the table holds. Row
+// by row each costs a deletion and an insertion, a refill one insertion a row.
 bool refillPays(db::Connection& connection, IndexedTable table,
                 const std::function<qint64()>& written);
 
-// The embedded indexes that name other rows than a scan of their tables
-// finds (compared for a trigram of the first and the last row by id), as
-// "inventory.<table>": the item master's rows are indexed by rowid, which a
-// VACUUM may renumber. None on a server.
+// The searched tables whose search table holds other rows than they do, or
+// (on the embedded engine) whose index names other rows than a scan finds
+// (compared for a trigram of the first and the last row by id), as
+// "inventory.<table>".
 QStringList nameIndexesOutOfStep(db::Connection& connection);
 
-// Fills those indexes anew, in one transaction; their names.
+// Fills those search tables and indexes anew, in one transaction; their names.
 QStringList mendNameIndexes(db::Connection& connection);
 
-// Creates the trigram indexes of the folded names and fills them. On a
-// server it needs pg_trgm, which it installs when the role may (CREATE on
-// the database); otherwise it throws AppError saying what to ask for.
+// On a server, installs pg_trgm when the role may (CREATE on the database);
+// otherwise it throws AppError saying what to ask for. Nothing embedded.
+void requireTrigrams(db::Connection& connection);
+
+// Keeps the search tables in step with the tables they list, fills them and
+// makes the trigram indexes of the folded names (see requireTrigrams).
 void createNameIndexes(db::Connection& connection);
 
 } // namespace database
