@@ -39,6 +39,9 @@ struct SearchTable {
     const char* listed; // the table whose rows it lists, as check names it
     const char* columns;
     const char* rows;
+    // A fill writes the rows in the order of the list, so that the rows of
+    // one key lie together and come sorted.
+    const char* order;
     std::vector<Kept> kept;
 };
 
@@ -53,6 +56,7 @@ const SearchTable& nodeSearch() {
         "SELECT n.Node_Key, n.NodeName, CASE WHEN p.node_type = '0' THEN NULL ELSE p.NodeName END,"
         " n.name_folded FROM {S}tbFormularyNode n"
         " JOIN {S}tbFormularyNode p ON p.Node_Key = n.Node_Parent",
+        "n.name_folded, n.Node_Key",
         {{"tbFormularyNode",
           "INSERT",
           "",
@@ -85,6 +89,7 @@ const SearchTable& itemSearch() {
         " dn.Node_Key, gn.GenericID, gn.NodeName FROM {S}tbinvmaster i"
         " LEFT JOIN {S}tbFormularyNode dn ON dn.itemid = i.itemid"
         " LEFT JOIN {S}tbFormularyNode gn ON gn.Node_Key = dn.Node_Parent",
+        "i.name_folded, i.description_folded, i.itemid",
         {{"tbinvmaster",
           "INSERT",
           "",
@@ -124,18 +129,65 @@ const SearchTable& itemSearch() {
     return table;
 }
 
-// The search table of a searched table, if it has one (generic names are
-// searched in their own table).
-const SearchTable* searchTableOf(IndexedTable table) {
+// The generic name lists': every generic name, with its node and the
+// classification it sits under when it has one.
+const SearchTable& genericSearch() {
+    static const SearchTable table{
+        "tbGenericSearch",
+        "tbforgeneric",
+        "GenericID, genericname, name_folded, Node_Key, ClassificationKey, ClassificationID,"
+        " ClassificationName",
+        "SELECT g.GenericID, g.genericname, g.name_folded, gn.Node_Key, cn.Node_Key,"
+        " cn.ClassificationID, cn.NodeName FROM {S}tbforgeneric g"
+        " LEFT JOIN {S}tbFormularyNode gn ON gn.GenericID = g.GenericID"
+        " LEFT JOIN {S}tbFormularyNode cn ON cn.Node_Key = gn.Node_Parent",
+        "g.name_folded, g.GenericID",
+        {{"tbforgeneric",
+          "INSERT",
+          "",
+          {QStringLiteral("INSERT INTO {S}tbGenericSearch ({COLUMNS}) {ROWS}"
+                          " WHERE g.GenericID = NEW.GenericID")}},
+         {"tbforgeneric",
+          "DELETE",
+          "",
+          {QStringLiteral("DELETE FROM {S}tbGenericSearch WHERE GenericID = OLD.GenericID")}},
+         {"tbforgeneric",
+          "UPDATE OF genericname, name_folded",
+          "OLD.genericname {DIFF} NEW.genericname OR OLD.name_folded {DIFF} NEW.name_folded",
+          {QStringLiteral("UPDATE {S}tbGenericSearch SET genericname = NEW.genericname,"
+                          " name_folded = NEW.name_folded WHERE GenericID = NEW.GenericID")}},
+         {"tbFormularyNode",
+          "INSERT",
+          "NEW.node_type = '2'",
+          {QStringLiteral("UPDATE {S}tbGenericSearch SET (Node_Key, ClassificationKey,"
+                          " ClassificationID, ClassificationName) = (SELECT NEW.Node_Key,"
+                          " p.Node_Key, p.ClassificationID, p.NodeName FROM {S}tbFormularyNode p"
+                          " WHERE p.Node_Key = NEW.Node_Parent) WHERE GenericID = NEW.GenericID")}},
+         {"tbFormularyNode",
+          "DELETE",
+          "OLD.node_type = '2'",
+          {QStringLiteral("UPDATE {S}tbGenericSearch SET Node_Key = NULL, ClassificationKey = NULL,"
+                          " ClassificationID = NULL, ClassificationName = NULL"
+                          " WHERE GenericID = OLD.GenericID AND Node_Key = OLD.Node_Key")}},
+         {"tbFormularyNode",
+          "UPDATE OF NodeName",
+          "NEW.node_type = '1' AND OLD.NodeName {DIFF} NEW.NodeName",
+          {QStringLiteral("UPDATE {S}tbGenericSearch SET ClassificationName = NEW.NodeName"
+                          " WHERE GenericID IN (SELECT c.GenericID FROM {S}tbFormularyNode c"
+                          " WHERE c.Node_Parent = NEW.Node_Key)")}}}};
+    return table;
+}
+
+const SearchTable& searchTableOf(IndexedTable table) {
     switch (table) {
-    case IndexedTable::Items:
-        return &itemSearch();
-    case IndexedTable::Nodes:
-        return &nodeSearch();
     case IndexedTable::Generics:
+        return genericSearch();
+    case IndexedTable::Items:
+        return itemSearch();
+    case IndexedTable::Nodes:
         break;
     }
-    return nullptr;
+    return nodeSearch();
 }
 
 QString expanded(Engine e, const SearchTable& t, QString text) {
@@ -158,7 +210,7 @@ struct Indexed {
 // A drug's node shows its item's name and description joined by one blank:
 // the item lists search them so joined too. In the order of IndexedTable.
 constexpr Indexed kIndexed[] = {
-    {"tbforgeneric", "GenericID", "%1.name_folded", "name_folded"},
+    {"tbGenericSearch", "search_id", "%1.name_folded", "name_folded"},
     {"tbItemSearch", "search_id", "%1.name_folded || ' ' || %1.description_folded",
      "name_folded, description_folded"},
     {"tbNodeSearch", "search_id", "%1.name_folded", "name_folded"},
@@ -174,7 +226,7 @@ const QString kPaused = QStringLiteral("tbNameIndexPaused");
 
 // The server's trigram indexes, on the folded columns themselves.
 constexpr std::pair<const char*, const char*> kServerIndexed[] = {
-    {"tbforgeneric", "name_folded"},
+    {"tbGenericSearch", "name_folded"},
     {"tbItemSearch", "name_folded"},
     {"tbItemSearch", "description_folded"},
     {"tbNodeSearch", "name_folded"},
@@ -223,7 +275,7 @@ NameSearch embeddedSearch(const QStringList& columns, const QString& folded, Nam
     if (index == NameIndex::None || !indexedKey(folded))
         return s;
     const char* table = index == NameIndex::Nodes      ? "tbNodeSearch"
-                        : index == NameIndex::Generics ? "tbforgeneric"
+                        : index == NameIndex::Generics ? "tbGenericSearch"
                                                        : "tbItemSearch";
     s.condition += QStringLiteral(" AND %1 IN (%2)").arg(rowColumn, matching(table));
     s.params << trigramQuery(folded);
@@ -342,15 +394,13 @@ constexpr IndexedTable kSearched[] = {IndexedTable::Generics, IndexedTable::Item
                                       IndexedTable::Nodes};
 
 bool inStep(Connection& c, IndexedTable table) {
-    const SearchTable* rows = searchTableOf(table);
-    if (rows && !rowsInStep(c, *rows))
+    if (!rowsInStep(c, searchTableOf(table)))
         return false;
     return c.engine() != Engine::SQLite || indexInStep(c, indexed(table));
 }
 
 QString listedName(IndexedTable table) {
-    const SearchTable* rows = searchTableOf(table);
-    return QStringLiteral("inventory.") + QLatin1String(rows ? rows->listed : indexed(table).table);
+    return QStringLiteral("inventory.") + QLatin1String(searchTableOf(table).listed);
 }
 
 // The triggers of a search table, made anew, so that repeating the step
@@ -393,15 +443,16 @@ void keepInStep(Connection& c, const SearchTable& t) {
 
 void fillRows(Connection& c, const SearchTable& t) {
     c.execute(QStringLiteral("DELETE FROM inventory.%1").arg(QLatin1String(t.name)));
-    c.execute(QStringLiteral("INSERT INTO inventory.%1 (%2) %3")
+    c.execute(QStringLiteral("INSERT INTO inventory.%1 (%2) %3 ORDER BY %4")
                   .arg(QLatin1String(t.name), QLatin1String(t.columns),
-                       forEngine(Engine::PostgreSQL, QLatin1String(t.rows))));
+                       forEngine(Engine::PostgreSQL, QLatin1String(t.rows)),
+                       QLatin1String(t.order)));
 }
 
 // The indexes of the embedded engine's first searches, over the tables
 // themselves, which the search tables replace.
 void dropEmbeddedTableIndexes(Connection& c) {
-    for (const char* table : {"tbForClassification", "tbinvmaster"}) {
+    for (const char* table : {"tbForClassification", "tbforgeneric", "tbinvmaster"}) {
         for (const char* event : {"insert", "delete", "update"})
             c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1_search_%2")
                           .arg(QLatin1String(table), QLatin1String(event)));
@@ -462,8 +513,8 @@ void serverIndexes(Connection& c) {
     const QString schema = trigramSchema(c);
     // The first searches' indexes, over the tables the search tables replace.
     for (const char* index :
-         {"ix_tbformularynode_name_folded_trigram", "ix_tbinvmaster_name_folded_trigram",
-          "ix_tbinvmaster_description_folded_trigram"})
+         {"ix_tbformularynode_name_folded_trigram", "ix_tbforgeneric_name_folded_trigram",
+          "ix_tbinvmaster_name_folded_trigram", "ix_tbinvmaster_description_folded_trigram"})
         c.execute(QStringLiteral("DROP INDEX IF EXISTS inventory.%1").arg(QLatin1String(index)));
     for (const auto& [table, column] : kServerIndexed)
         c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2_trigram ON inventory.%1"
@@ -493,8 +544,7 @@ void pauseNameIndex(Connection& c, IndexedTable table) {
 }
 
 void refillNameIndex(Connection& c, IndexedTable table) {
-    if (const SearchTable* rows = searchTableOf(table))
-        fillRows(c, *rows);
+    fillRows(c, searchTableOf(table));
     if (c.engine() == Engine::SQLite)
         fill(c, indexed(table));
     c.execute(QStringLiteral("DELETE FROM inventory.%1 WHERE table_name = ?").arg(kPaused),
@@ -541,9 +591,9 @@ void requireTrigrams(Connection& c) {
 void createNameIndexes(Connection& c) {
     c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.%1 (table_name TEXT NOT NULL)")
                   .arg(kPaused));
-    for (const SearchTable* t : {&nodeSearch(), &itemSearch()}) {
-        keepInStep(c, *t);
-        fillRows(c, *t);
+    for (IndexedTable table : kSearched) {
+        keepInStep(c, searchTableOf(table));
+        fillRows(c, searchTableOf(table));
     }
     if (c.engine() == Engine::SQLite)
         embeddedIndexes(c);

@@ -452,7 +452,16 @@ void atcCodes(Connection& c) {
 // indexes over them in place of those over the tables they list. Repeating
 // it changes nothing.
 void searchTables(Connection& c) {
-    run(c, {QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbNodeSearch ("
+    run(c, {QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbGenericSearch ("
+                           " search_id {ID},"
+                           " GenericID BIGINT NOT NULL UNIQUE,"
+                           " genericname TEXT NOT NULL,"
+                           " name_folded {KEY} NOT NULL,"
+                           " Node_Key {KEY},"
+                           " ClassificationKey {KEY},"
+                           " ClassificationID BIGINT,"
+                           " ClassificationName TEXT)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.tbNodeSearch ("
                            " search_id {ID},"
                            " Node_Key {KEY} NOT NULL UNIQUE,"
                            " NodeName TEXT,"
@@ -468,6 +477,10 @@ void searchTables(Connection& c) {
                            " Node_Key {KEY},"
                            " GenericID BIGINT,"
                            " GenericName TEXT)")});
+    // A classification's own generic names.
+    c.execute(createIndex(c.engine(), QStringLiteral("inventory"),
+                          QStringLiteral("ix_generic_search_class"),
+                          QStringLiteral("tbGenericSearch"), QStringLiteral("ClassificationID")));
     createNameIndexes(c);
     if (c.engine() == Engine::PostgreSQL)
         grantServerAccess(c);

@@ -147,15 +147,30 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                 rows << joined(all, row, {0, 1, 2, 3, 4});
         return rows;
     };
-    const auto scanGenerics = [&](const QString& key) {
-        const db::Recordset all = f.Generics.ListGeneric({});
-        QStringList codes;
+    // The generic names outside the classification, or all (0).
+    const auto scanGenerics = [&](qint64 classification, const QString& key) {
+        const db::Recordset all = conn->query(
+            QStringLiteral("SELECT g.genericname, gn.Node_Key, g.GenericID, cn.Node_Key,"
+                           " COALESCE(cn.NodeName, 'no classification')"
+                           " FROM inventory.tbforgeneric g"
+                           " LEFT JOIN inventory.tbFormularyNode gn ON gn.GenericID = g.GenericID"
+                           " LEFT JOIN inventory.tbFormularyNode cn ON cn.Node_Key = gn.Node_Parent"
+                           " WHERE cn.ClassificationID IS NULL OR cn.ClassificationID <> ?"
+                           " ORDER BY g.name_folded, g.GenericID"),
+            {classification});
+        QStringList rows;
         for (int row = 0; row < all.recordCount(); ++row)
-            if (db::foldText(all.value(row, 1).toString()).contains(db::foldText(key)))
-                codes << all.value(row, 0).toString();
-        return codes;
+            if (db::foldText(all.value(row, 0).toString()).contains(db::foldText(key)))
+                rows << (classification ? joined(all, row, {0, 1, 2, 3, 4})
+                                        : all.value(row, 2).toString());
+        return rows;
     };
     const qint64 paracetamol = fixture->generic.value(QStringLiteral("Paracetamol"));
+    const qint64 antibacterials =
+        conn->query(QStringLiteral("SELECT ClassificationID FROM inventory.tbFormularyNode"
+                                   " WHERE Node_Key = '_1.1'"))
+            .field(0)
+            .toLongLong();
     const auto agree = [&](const char* after) {
         for (const QString& key :
              {QStringLiteral("amox"), QStringLiteral("CILLIN 5"), QStringLiteral("tamol"),
@@ -174,7 +189,13 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                       scanDrugs(paracetamol, key))
                 << after << ": " << qPrintable(key);
             EXPECT_EQ(column(f.Generics.ListGeneric(key), QStringLiteral("Code")),
-                      scanGenerics(key))
+                      scanGenerics(0, key))
+                << after << ": " << qPrintable(key);
+            EXPECT_EQ(rowsOf(f.Classifications.OtherGenerics(antibacterials, 1, key),
+                             {QStringLiteral("GenericName"), QStringLiteral("Node_Key"),
+                              QStringLiteral("GenericID"), QStringLiteral("ClassificationKey"),
+                              QStringLiteral("ClassificationName")}),
+                      scanGenerics(antibacterials, key))
                 << after << ": " << qPrintable(key);
         }
     };

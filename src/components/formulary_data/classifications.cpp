@@ -26,13 +26,12 @@ const QString kTreeRows =
 const QString kTreeOrder = QStringLiteral(" ORDER BY n.Node_Level, n.name_folded, n.Node_Key");
 
 // The classification's node carries its name, one lookup fewer a row.
+// The generic name's search row carries its node and classification.
 const QString kGenericRows =
-    QStringLiteral("SELECT g.genericname AS GenericName, gn.Node_Key, g.GenericID, cn.Node_Key AS "
-                   "ClassificationKey,"
-                   " COALESCE(cn.NodeName, 'no classification') AS ClassificationName"
-                   " FROM inventory.tbforgeneric g"
-                   " LEFT JOIN inventory.tbFormularyNode gn ON gn.GenericID = g.GenericID"
-                   " LEFT JOIN inventory.tbFormularyNode cn ON cn.Node_Key = gn.Node_Parent");
+    QStringLiteral("SELECT g.genericname AS GenericName, g.Node_Key, g.GenericID,"
+                   " g.ClassificationKey,"
+                   " COALESCE(g.ClassificationName, 'no classification') AS ClassificationName"
+                   " FROM inventory.tbGenericSearch g");
 
 bool isClassificationParent(const node_store::StoredNode& node) {
     return node.key == RootKey || node.type == database::NodeKind::Classification;
@@ -179,10 +178,10 @@ db::Recordset ClassificationsObject::genericList(bool inside, qint64 classificat
     const node_store::Match m =
         node_store::match(c.engine(), scope, search, QStringLiteral("g.name_folded"), {},
                           inside ? database::NameIndex::None : database::NameIndex::Generics,
-                          QStringLiteral("g.GenericID"));
+                          QStringLiteral("g.search_id"));
     const QString where =
-        inside ? QStringLiteral(" WHERE cn.ClassificationID = ?")
-               : QStringLiteral(" WHERE (cn.ClassificationID IS NULL OR cn.ClassificationID <> ?)");
+        inside ? QStringLiteral(" WHERE g.ClassificationID = ?")
+               : QStringLiteral(" WHERE (g.ClassificationID IS NULL OR g.ClassificationID <> ?)");
     const QString withdrawn =
         withWithdrawn ? QString() : node_store::notWithdrawn(QStringLiteral("g.GenericID"));
     return c.query(kGenericRows + where + QStringLiteral(" AND ") + m.condition + withdrawn +

@@ -163,10 +163,10 @@ db::Recordset GenericsObject::ListGeneric(const QString& search) {
     db::Connection& c = m_owner.connection();
     const node_store::Match m =
         node_store::match(c.engine(), MatchName, search, QStringLiteral("name_folded"), {},
-                          database::NameIndex::Generics, QStringLiteral("GenericID"));
+                          database::NameIndex::Generics, QStringLiteral("search_id"));
     return c.query(
         QStringLiteral(
-            "SELECT GenericID AS Code, genericname AS GenericName FROM inventory.tbforgeneric"
+            "SELECT GenericID AS Code, genericname AS GenericName FROM inventory.tbGenericSearch"
             " WHERE ") +
             m.condition + QStringLiteral(" ORDER BY name_folded, GenericID"),
         m.params);

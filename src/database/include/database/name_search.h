@@ -16,15 +16,16 @@ namespace database {
 // embedded engine, with a LIKE that no index serves on a server.
 //
 // The lists of many rows read search tables that hold each row with the
-// columns the list shows (tbItemSearch: every stock item with its drug node
-// and generic name; tbNodeSearch: every node with its parent's name), kept
-// in step with the tree and the item master by triggers on both engines, so
-// that a search reads one row a hit and joins nothing.
+// columns the list shows (tbGenericSearch: every generic name with its node
+// and classification; tbItemSearch: every stock item with its drug node and
+// generic name; tbNodeSearch: every node with its parent's name), kept in
+// step with the tree, the generic names and the item master by triggers on
+// both engines, so that a search reads one row a hit and joins nothing.
 
 // The indexed names a search may narrow by.
 enum class NameIndex {
     None,
-    Generics, // tbforgeneric; the row's column: its GenericID
+    Generics, // tbGenericSearch; the row's column: its search_id
     Items,    // tbItemSearch, name and description; the row's column: its search_id
     Nodes,    // tbNodeSearch; the row's column: its search_id
 };
@@ -43,8 +44,8 @@ NameSearch containsKey(db::Engine engine, const QStringList& columns, const QStr
 // Whether the folded key is long enough for a trigram index.
 bool indexedKey(const QString& foldedKey);
 
-// The searched tables: the generic names, and the search tables of the
-// stock items and of the tree's nodes.
+// The searched tables: those of the generic names, the stock items and the
+// tree's nodes.
 enum class IndexedTable { Generics, Items, Nodes };
 
 // Bulk writes. The triggers write each written row into the search table
