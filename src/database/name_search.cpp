@@ -236,6 +236,12 @@ QString searchTable(const char* table) {
     return QLatin1String(table) + QStringLiteral("_search");
 }
 
+// The condition that a bulk write pauses the triggers of the searched table.
+QString paused(Engine e, const char* table) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1%2 WHERE table_name = '%3')")
+        .arg(forEngine(e, QStringLiteral("{S}")), kPaused, QLatin1String(table));
+}
+
 // The row ids of a full-text table whose text holds every trigram asked for.
 QString matching(const char* table) {
     const QString fts = searchTable(table);
@@ -331,8 +337,7 @@ void embeddedIndex(Connection& c, const Indexed& x) {
     const QString remove =
         QStringLiteral("INSERT INTO %1 (%1, rowid, folded) VALUES ('delete', OLD.%2, %3);")
             .arg(fts, rowid, text.arg(QStringLiteral("OLD")));
-    const QString running =
-        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE table_name = '%2')").arg(kPaused, table);
+    const QString running = QStringLiteral("NOT ") + paused(Engine::SQLite, x.table);
     QStringList changed;
     for (const QString& column : QString::fromLatin1(x.watched).split(QStringLiteral(", ")))
         changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
@@ -403,9 +408,32 @@ QString listedName(IndexedTable table) {
     return QStringLiteral("inventory.") + QLatin1String(searchTableOf(table).listed);
 }
 
-// The triggers of a search table, made anew, so that repeating the step
-// changes nothing. On a server each runs a function of its own; the
-// function leaves the search table alone while a bulk write pauses it.
+// One trigger: on the embedded engine its statements; on a server a
+// function of its own, which leaves the search table alone while a bulk
+// write pauses it. Made anew, so that repeating the step changes nothing.
+void makeTrigger(Connection& c, const QString& name, const Kept& k, const QString& when,
+                 const QString& pause, const QString& statements) {
+    if (c.engine() == Engine::SQLite) {
+        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
+        c.execute(QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4NOT %5"
+                                 " BEGIN %6 END")
+                      .arg(name, QLatin1String(k.event), QLatin1String(k.table),
+                           when.isEmpty() ? QString() : QLatin1Char('(') + when + ") AND ", pause,
+                           statements));
+        return;
+    }
+    c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
+                             " LANGUAGE plpgsql AS $kept$ BEGIN IF NOT %2 THEN %3 END IF;"
+                             " RETURN NULL; END $kept$")
+                  .arg(name, pause, statements));
+    c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2")
+                  .arg(name, QLatin1String(k.table)));
+    c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW%4"
+                             " EXECUTE FUNCTION inventory.%1()")
+                  .arg(name, QLatin1String(k.event), QLatin1String(k.table),
+                       when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(when)));
+}
+
 void keepInStep(Connection& c, const SearchTable& t) {
     const Engine e = c.engine();
     for (const Kept& k : t.kept) {
@@ -415,29 +443,8 @@ void keepInStep(Connection& c, const SearchTable& t) {
         QStringList statements;
         for (const QString& s : k.statements)
             statements << expanded(e, t, s) + QLatin1Char(';');
-        const QString paused =
-            QStringLiteral("EXISTS (SELECT 1 FROM %1%2 WHERE table_name = '%3')")
-                .arg(forEngine(e, QStringLiteral("{S}")), kPaused, QLatin1String(t.name));
-        const QString when = forEngine(e, QLatin1String(k.when));
-        if (e == Engine::SQLite) {
-            c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
-            c.execute(QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4NOT %5"
-                                     " BEGIN %6 END")
-                          .arg(name, QLatin1String(k.event), QLatin1String(k.table),
-                               when.isEmpty() ? QString() : QLatin1Char('(') + when + ") AND ",
-                               paused, statements.join(u' ')));
-            continue;
-        }
-        c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
-                                 " LANGUAGE plpgsql AS $kept$ BEGIN IF NOT %2 THEN %3 END IF;"
-                                 " RETURN NULL; END $kept$")
-                      .arg(name, paused, statements.join(u' ')));
-        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2")
-                      .arg(name, QLatin1String(k.table)));
-        c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW%4"
-                                 " EXECUTE FUNCTION inventory.%1()")
-                      .arg(name, QLatin1String(k.event), QLatin1String(k.table),
-                           when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(when)));
+        makeTrigger(c, name, k, forEngine(e, QLatin1String(k.when)), paused(e, t.name),
+                    statements.join(u' '));
     }
 }
 
