@@ -147,8 +147,10 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                 rows << joined(all, row, {0, 1, 2, 3, 4});
         return rows;
     };
-    // The generic names outside the classification, or all (0).
-    const auto scanGenerics = [&](qint64 classification, const QString& key) {
+    // The generic names outside the classification (all for 0), their fields
+    // as listed: name, node, id, classification's node and name.
+    const auto scanGenerics = [&](qint64 classification, const QString& key,
+                                  const QList<int>& fields) {
         const db::Recordset all = conn->query(
             QStringLiteral("SELECT g.genericname, gn.Node_Key, g.GenericID, cn.Node_Key,"
                            " COALESCE(cn.NodeName, 'no classification')"
@@ -161,8 +163,7 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
         QStringList rows;
         for (int row = 0; row < all.recordCount(); ++row)
             if (db::foldText(all.value(row, 0).toString()).contains(db::foldText(key)))
-                rows << (classification ? joined(all, row, {0, 1, 2, 3, 4})
-                                        : all.value(row, 2).toString());
+                rows << joined(all, row, fields);
         return rows;
     };
     const qint64 paracetamol = fixture->generic.value(QStringLiteral("Paracetamol"));
@@ -188,15 +189,17 @@ TEST_P(Procedures, IndexedSearchesFindWhatAScanFinds) {
                               QStringLiteral("Node_Key")}),
                       scanDrugs(paracetamol, key))
                 << after << ": " << qPrintable(key);
-            EXPECT_EQ(column(f.Generics.ListGeneric(key), QStringLiteral("Code")),
-                      scanGenerics(0, key))
+            EXPECT_EQ(rowsOf(f.Generics.ListGeneric(key),
+                             {QStringLiteral("GenericName"), QStringLiteral("Code")}),
+                      scanGenerics(0, key, {0, 2}))
                 << after << ": " << qPrintable(key);
-            EXPECT_EQ(rowsOf(f.Classifications.OtherGenerics(antibacterials, 1, key),
-                             {QStringLiteral("GenericName"), QStringLiteral("Node_Key"),
-                              QStringLiteral("GenericID"), QStringLiteral("ClassificationKey"),
-                              QStringLiteral("ClassificationName")}),
-                      scanGenerics(antibacterials, key))
-                << after << ": " << qPrintable(key);
+            for (const qint64 outside : {antibacterials, qint64(0)})
+                EXPECT_EQ(rowsOf(f.Classifications.OtherGenerics(outside, 1, key),
+                                 {QStringLiteral("GenericName"), QStringLiteral("Node_Key"),
+                                  QStringLiteral("GenericID"), QStringLiteral("ClassificationKey"),
+                                  QStringLiteral("ClassificationName")}),
+                          scanGenerics(outside, key, {0, 1, 2, 3, 4}))
+                    << after << ": " << qPrintable(key);
         }
     };
     agree("the fixture");
