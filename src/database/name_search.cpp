@@ -220,9 +220,15 @@ const Indexed& indexed(IndexedTable table) {
     return kIndexed[std::size_t(table)];
 }
 
-// While a bulk write holds a searched table's row here, the triggers leave
-// its search table and index alone (see pauseNameIndex).
+// While a bulk write holds a searched table's row here, the embedded
+// engine's triggers leave its search table and index alone (see
+// pauseNameIndex). A server's bulk write sets a setting of its transaction
+// instead, which a trigger's condition reads without calling its function.
 const QString kPaused = QStringLiteral("tbNameIndexPaused");
+
+QString pauseSetting(const char* table) {
+    return QStringLiteral("formulary.paused_") + QString::fromLatin1(table).toLower();
+}
 
 // The server's trigram indexes, on the folded columns themselves.
 constexpr std::pair<const char*, const char*> kServerIndexed[] = {
@@ -238,8 +244,11 @@ QString searchTable(const char* table) {
 
 // The condition that a bulk write pauses the triggers of the searched table.
 QString paused(Engine e, const char* table) {
-    return QStringLiteral("EXISTS (SELECT 1 FROM %1%2 WHERE table_name = '%3')")
-        .arg(forEngine(e, QStringLiteral("{S}")), kPaused, QLatin1String(table));
+    if (e == Engine::PostgreSQL)
+        return QStringLiteral("COALESCE(current_setting('%1', true), '') = 'on'")
+            .arg(pauseSetting(table));
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE table_name = '%2')")
+        .arg(kPaused, QLatin1String(table));
 }
 
 // The row ids of a full-text table whose text holds every trigram asked for.
@@ -408,30 +417,26 @@ QString listedName(IndexedTable table) {
     return QStringLiteral("inventory.") + QLatin1String(searchTableOf(table).listed);
 }
 
-// One trigger: on the embedded engine its statements; on a server a
-// function of its own, which leaves the search table alone while a bulk
-// write pauses it. Made anew, so that repeating the step changes nothing.
-void makeTrigger(Connection& c, const QString& name, const Kept& k, const QString& when,
-                 const QString& pause, const QString& statements) {
+// One trigger, which runs while no bulk write pauses it: on the embedded
+// engine its statements, on a server a function of its own. Made anew, so
+// that repeating the step changes nothing.
+void makeTrigger(Connection& c, const QString& name, const Kept& k, const QString& running,
+                 const QString& statements) {
     if (c.engine() == Engine::SQLite) {
         c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
-        c.execute(QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4NOT %5"
-                                 " BEGIN %6 END")
-                      .arg(name, QLatin1String(k.event), QLatin1String(k.table),
-                           when.isEmpty() ? QString() : QLatin1Char('(') + when + ") AND ", pause,
-                           statements));
+        c.execute(
+            QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4 BEGIN %5 END")
+                .arg(name, QLatin1String(k.event), QLatin1String(k.table), running, statements));
         return;
     }
     c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
-                             " LANGUAGE plpgsql AS $kept$ BEGIN IF NOT %2 THEN %3 END IF;"
-                             " RETURN NULL; END $kept$")
-                  .arg(name, pause, statements));
+                             " LANGUAGE plpgsql AS $kept$ BEGIN %2 RETURN NULL; END $kept$")
+                  .arg(name, statements));
     c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2")
                   .arg(name, QLatin1String(k.table)));
-    c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW%4"
-                             " EXECUTE FUNCTION inventory.%1()")
-                  .arg(name, QLatin1String(k.event), QLatin1String(k.table),
-                       when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(when)));
+    c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW"
+                             " WHEN (%4) EXECUTE FUNCTION inventory.%1()")
+                  .arg(name, QLatin1String(k.event), QLatin1String(k.table), running));
 }
 
 void keepInStep(Connection& c, const SearchTable& t) {
@@ -443,7 +448,10 @@ void keepInStep(Connection& c, const SearchTable& t) {
         QStringList statements;
         for (const QString& s : k.statements)
             statements << expanded(e, t, s) + QLatin1Char(';');
-        makeTrigger(c, name, k, forEngine(e, QLatin1String(k.when)), paused(e, t.name),
+        const QString when = forEngine(e, QLatin1String(k.when));
+        const QString running = QStringLiteral("NOT (%1)").arg(paused(e, t.name));
+        makeTrigger(c, name, k,
+                    when.isEmpty() ? running : QStringLiteral("(%1) AND %2").arg(when, running),
                     statements.join(u' '));
     }
 }
@@ -546,18 +554,25 @@ NameSearch containsKey(Engine engine, const QStringList& columns, const QString&
 }
 
 void pauseNameIndex(Connection& c, IndexedTable table) {
-    c.execute(QStringLiteral("INSERT INTO inventory.%1 (table_name) VALUES (?)").arg(kPaused),
-              {QLatin1String(indexed(table).table)});
+    const char* name = indexed(table).table;
+    if (c.engine() == Engine::PostgreSQL)
+        c.query(QStringLiteral("SELECT set_config(?, 'on', true)"), {pauseSetting(name)});
+    else
+        c.execute(QStringLiteral("INSERT INTO inventory.%1 (table_name) VALUES (?)").arg(kPaused),
+                  {QLatin1String(name)});
 }
 
 void refillNameIndex(Connection& c, IndexedTable table) {
+    const char* name = indexed(table).table;
     fillRows(c, searchTableOf(table));
-    if (c.engine() == Engine::SQLite)
+    if (c.engine() == Engine::SQLite) {
         fill(c, indexed(table));
-    c.execute(QStringLiteral("DELETE FROM inventory.%1 WHERE table_name = ?").arg(kPaused),
-              {QLatin1String(indexed(table).table)});
-    if (c.engine() == Engine::PostgreSQL)
-        mergePendingEntries(c);
+        c.execute(QStringLiteral("DELETE FROM inventory.%1 WHERE table_name = ?").arg(kPaused),
+                  {QLatin1String(name)});
+        return;
+    }
+    c.query(QStringLiteral("SELECT set_config(?, '', true)"), {pauseSetting(name)});
+    mergePendingEntries(c);
 }
 
 bool refillPays(Connection& c, IndexedTable table, const std::function<qint64()>& written) {
@@ -596,8 +611,10 @@ void requireTrigrams(Connection& c) {
 }
 
 void createNameIndexes(Connection& c) {
-    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.%1 (table_name TEXT NOT NULL)")
-                  .arg(kPaused));
+    if (c.engine() == Engine::SQLite)
+        c.execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS inventory.%1 (table_name TEXT NOT NULL)")
+                .arg(kPaused));
     for (IndexedTable table : kSearched) {
         keepInStep(c, searchTableOf(table));
         fillRows(c, searchTableOf(table));

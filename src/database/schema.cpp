@@ -477,6 +477,9 @@ void searchTables(Connection& c) {
                            " Node_Key {KEY},"
                            " GenericID BIGINT,"
                            " GenericName TEXT)")});
+    // The item lists took their order from the item master's index of names;
+    // their search table gives it now.
+    c.execute(QStringLiteral("DROP INDEX IF EXISTS inventory.ix_item_folded"));
     // A classification's own generic names.
     c.execute(createIndex(c.engine(), QStringLiteral("inventory"),
                           QStringLiteral("ix_generic_search_class"),
