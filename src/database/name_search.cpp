@@ -575,12 +575,18 @@ void refillNameIndex(Connection& c, IndexedTable table) {
     mergePendingEntries(c);
 }
 
+// Row by row, a written row costs its search row's update and its index
+// entry's deletion and insertion, each through a trigger: about five times
+// what a refill pays a stored row (200,000 items' names changed: about 9 s
+// of triggers, a refill of them 1.4 to 2.5 s).
+constexpr qint64 kRowByRowCost = 5;
+
 bool refillPays(Connection& c, IndexedTable table, const std::function<qint64()>& written) {
     const qint64 stored = c.query(QStringLiteral("SELECT COUNT(*) FROM inventory.%1")
                                       .arg(QLatin1String(indexed(table).table)))
                               .field(0)
                               .toLongLong();
-    return written() >= stored;
+    return written() * kRowByRowCost >= stored;
 }
 
 QStringList nameIndexesOutOfStep(Connection& c) {

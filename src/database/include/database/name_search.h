@@ -59,8 +59,9 @@ void pauseNameIndex(db::Connection& connection, IndexedTable table);
 void refillNameIndex(db::Connection& connection, IndexedTable table);
 
 // Whether a write pays for a refill: when the rows whose searched texts it
-// writes (counted by written) are at least as many as the table holds. Row
-// by row each costs a deletion and an insertion, a refill one insertion a row.
+// writes (counted by written) are at least a fifth of those the table holds.
+// Row by row each costs an update of its search row and a deletion and an
+// insertion in the index, through triggers; a refill one insertion a row.
 bool refillPays(db::Connection& connection, IndexedTable table,
                 const std::function<qint64()>& written);
 
