@@ -1,4 +1,4 @@
-#include "database/formulary_transfer.h"
+#include "content/formulary_transfer.h"
 #include "database/item_master.h"
 #include "database/procedures.h"
 #include "database/session.h"
