@@ -4,6 +4,7 @@
 #include "content/setup.h"
 #include "database/audit.h"
 #include "database/change.h"
+#include "database/embedded_pragma.h"
 #include "database/name_search.h"
 #include "database/node_names.h"
 #include "platform/app_error.h"
@@ -11,15 +12,11 @@
 #include "platform/db/transaction.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <algorithm>
 
 namespace database {
 
 namespace {
-
-// The page cache of a generation's one transaction: 128 MB.
-constexpr int kBulkCacheKiB = 128 * 1024;
 
 using formulary_data::childKey;
 using formulary_data::RootKey;
@@ -287,21 +284,6 @@ void noteGenerated(db::Connection& c) {
         {}, audit::systemAccount());
 }
 
-// The whole formulary is written in one transaction. In SQLite's default
-// cache of 2 MB its pages would be spilled to the log and read back many
-// times over; the cache grows for the write and shrinks again at its end.
-auto bulkWriteCache(db::Connection& c) {
-    const bool embedded = c.engine() == db::Engine::SQLite;
-    const QVariant size =
-        embedded ? c.query(QStringLiteral("PRAGMA inventory.cache_size")).field(0) : QVariant();
-    if (embedded)
-        c.query(QStringLiteral("PRAGMA inventory.cache_size = -%1").arg(kBulkCacheKiB));
-    return qScopeGuard([&c, size] {
-        if (size.isValid())
-            c.query(QStringLiteral("PRAGMA inventory.cache_size = %1").arg(size.toLongLong()));
-    });
-}
-
 } // namespace
 
 GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progress& progress) {
@@ -316,7 +298,7 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     shape.unplacedItems = shape.drugs / 30;
 
     constexpr int kSteps = 6;
-    const auto cache = bulkWriteCache(c);
+    const EmbeddedPragma cache(c, "cache_size", -BulkWriteCacheKiB);
     db::Transaction t(c);
     requireEmptyFormulary(c);
     // The search indexes are filled once, from the written rows.

@@ -2,13 +2,12 @@
 
 #include "database/audit.h"
 #include "database/change.h"
+#include "database/embedded_pragma.h"
 #include "database/name_search.h"
 #include "database/node_names.h"
 #include "database/server_changes.h"
 #include "platform/app_error.h"
 #include "platform/db/text_match.h"
-
-#include <QScopeGuard>
 
 namespace database {
 
@@ -106,21 +105,6 @@ std::pair<int, int> mergeStagedItems(db::Connection& c) {
     return {int(added), int(updated)};
 }
 
-// An import reads each page of the embedded item master once. Mapped, every
-// page read would stay in the program's resident memory for the rest of the
-// run; read through SQLite's own cache, only the pages in use do. The
-// mapping comes back when the import ends.
-auto unmappedWhileImporting(db::Connection& c) {
-    const QVariant size =
-        onServer(c) ? QVariant() : c.query(QStringLiteral("PRAGMA inventory.mmap_size")).field(0);
-    if (size.isValid())
-        c.query(QStringLiteral("PRAGMA inventory.mmap_size = 0"));
-    return qScopeGuard([&c, size] {
-        if (size.isValid())
-            c.query(QStringLiteral("PRAGMA inventory.mmap_size = %1").arg(size.toLongLong()));
-    });
-}
-
 } // namespace
 
 ImportSummary saveItems(db::Connection& c, const std::vector<StockItem>& items,
@@ -132,7 +116,10 @@ ImportSummary saveItems(db::Connection& c, const std::vector<StockItem>& items,
             QStringLiteral("On a database server, stock items are imported with the log-in"
                            " that owns the formulary database (the one that ran"
                            " \"formulary-admin init\"), not with a user's log-in."));
-    const auto mapped = unmappedWhileImporting(c);
+    // An import reads each page of the embedded item master once. Mapped,
+    // every page read would stay in the program's resident memory for the rest
+    // of the run; read through SQLite's own cache, only the pages in use do.
+    const EmbeddedPragma unmapped(c, "mmap_size", 0);
     stageItems(c, items);
     ChangeTarget target{Entry::StockItem, {}};
     ImportSummary summary;
