@@ -27,7 +27,6 @@ using formulary_data::childNumber;
 using formulary_data::RootKey;
 using formulary_status::Decision;
 
-const QString kNodes = QStringLiteral("inventory.tbFormularyNode");
 const QString kNotes = QStringLiteral("formulary_import_notes");
 const QString kPathSeparator = QStringLiteral(" > ");
 
@@ -718,11 +717,6 @@ QVariantList nodeRow(const NewNode& node, NodeKind type, const QVariant& classId
     return {node.key, node.parent, node.level, nodeTypeOf(type), classId, genericId, itemid};
 }
 
-const QStringList kNodeColumns = {
-    QStringLiteral("Node_Key"),  QStringLiteral("Node_Parent"),      QStringLiteral("Node_Level"),
-    QStringLiteral("node_type"), QStringLiteral("ClassificationID"), QStringLiteral("GenericID"),
-    QStringLiteral("itemid")};
-
 // Audit lines: action, kind, id, node key, name, before, after.
 using Notes = std::vector<QVariantList>;
 
@@ -937,24 +931,25 @@ FormularyImport writePlan(db::Connection& c, const FileRows& file, const QString
         plan.add(row);
     plan.carryDrugs();
     FormularyImport result = plan.counts();
-    result.items = file.items.items.empty() ? ImportSummary{} : saveItems(c, file.items.items);
-    Notes notes;
-    std::vector<QVariantList> nodes;
     // A file of a whole formulary writes about as many nodes as the tree
-    // holds: the searched tables are then filled once, at the end.
+    // holds: the searched tables are then filled once, at the end, its
+    // stock items' too.
     constexpr IndexedTable kWritten[] = {IndexedTable::Generics, IndexedTable::Items,
                                          IndexedTable::Nodes};
     const bool refill = refillPays(c, IndexedTable::Nodes, [&] { return nodesWritten(plan); });
     if (refill)
         for (IndexedTable table : kWritten)
             pauseNameIndex(c, table);
+    result.items = file.items.items.empty() ? ImportSummary{} : saveItems(c, file.items.items);
+    Notes notes;
+    std::vector<QVariantList> nodes;
     removeMoved(c, plan);
     addClasses(c, plan.classes(), nodes, notes);
     addGenerics(c, plan.generics(), nodes, notes);
     addDrugs(plan.drugs(), nodes, notes);
     addDrugs(plan.carried(), nodes, notes);
-    if (!nodes.empty())
-        c.copyRows(kNodes, kNodeColumns, nodes);
+    addNamedNodes(c, nodes);
+    // And any stored node whose entry the import renamed.
     syncAllNodeNames(c);
     if (refill)
         for (IndexedTable table : kWritten)

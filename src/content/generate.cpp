@@ -23,11 +23,13 @@ using formulary_data::RootKey;
 
 constexpr int MaxClassificationDepth = 4;
 constexpr int MaxTopClassifications = 40;
-const QString kNodes = QStringLiteral("inventory.tbFormularyNode");
 
-QStringList nodeColumns(const QString& idColumn) {
-    return {QStringLiteral("Node_Key"), QStringLiteral("Node_Parent"), QStringLiteral("Node_Level"),
-            QStringLiteral("node_type"), idColumn};
+// A node's row for addNamedNodes: its entry's id in the column of its kind.
+QVariantList nodeRow(const QString& key, const QString& parent, int level, NodeKind kind,
+                     const QVariant& id) {
+    QVariantList row = {key, parent, level, nodeTypeOf(kind), QVariant(), QVariant(), QVariant()};
+    row[4 + int(kind)] = id;
+    return row;
 }
 
 // A fixed linear congruential sequence: the same formulary on every machine
@@ -154,10 +156,10 @@ public:
             const QString parentKey = parent < 0 ? RootKey : m_classes[parent].key;
             const int level = parent < 0 ? 1 : m_classes[parent].level + 1;
             m_classes.push_back({nextKey(parentKey), level, parent, names[i]});
-            nodes.push_back({m_classes.back().key, parentKey, level,
-                             nodeTypeOf(NodeKind::Classification), ids.value(names[i])});
+            nodes.push_back(nodeRow(m_classes.back().key, parentKey, level,
+                                    NodeKind::Classification, ids.value(names[i])));
         }
-        m_c.copyRows(kNodes, nodeColumns(QStringLiteral("ClassificationID")), nodes);
+        addNamedNodes(m_c, nodes);
     }
 
     // Returns the number of other details written.
@@ -175,15 +177,15 @@ public:
             const Placed& parent = m_classes[std::size_t(m_random.below(int(m_classes.size())))];
             m_generics.push_back({nextKey(parent.key), parent.level + 1, -1, names[i]});
             const qint64 id = ids.value(names[i]);
-            nodes.push_back({m_generics.back().key, parent.key, parent.level + 1,
-                             nodeTypeOf(NodeKind::Generic), id});
+            nodes.push_back(nodeRow(m_generics.back().key, parent.key, parent.level + 1,
+                                    NodeKind::Generic, id));
             codes.push_back({id, atcCode(i)});
             if (i % 10 == 0)
                 details.push_back(
                     {id, QStringLiteral("Formulary note for %1: restricted to specialist use.")
                              .arg(names[i])});
         }
-        m_c.copyRows(kNodes, nodeColumns(QStringLiteral("GenericID")), nodes);
+        addNamedNodes(m_c, nodes);
         m_c.copyRows(QStringLiteral("inventory.tbFormularyOtherDetails"),
                      {QStringLiteral("GenericID"), QStringLiteral("OtherDetails")}, details);
         m_c.copyRows(QStringLiteral("inventory.tbGenericAtc"),
@@ -217,8 +219,8 @@ private:
                              QStringLiteral("Oral or as labelled."), QVariant(), db::foldText(name),
                              db::foldText(description)});
             if (isDrug)
-                drugNodes.push_back({nextKey(parent->key), parent->key, parent->level + 1,
-                                     nodeTypeOf(NodeKind::Drug), itemId(i)});
+                drugNodes.push_back(nodeRow(nextKey(parent->key), parent->key, parent->level + 1,
+                                            NodeKind::Drug, itemId(i)));
         }
         m_c.copyRows(QStringLiteral("inventory.tbinvmaster"),
                      {QStringLiteral("itemid"), QStringLiteral("itemname"),
@@ -227,7 +229,7 @@ private:
                       QStringLiteral("Preparation"), QStringLiteral("name_folded"),
                       QStringLiteral("description_folded")},
                      items);
-        m_c.copyRows(kNodes, nodeColumns(QStringLiteral("itemid")), drugNodes);
+        addNamedNodes(m_c, drugNodes);
     }
 
     QString nextKey(const QString& parentKey) {
@@ -313,8 +315,7 @@ GeneratedFormulary generateFormulary(db::Connection& c, int nodes, const Progres
     shape.otherDetails = builder.addGenerics(shape.generics, shape.unassignedGenerics);
     tell(progress, 3, kSteps, QStringLiteral("drugs"));
     builder.addItems(shape.drugs, shape.unplacedItems);
-    tell(progress, 4, kSteps, QStringLiteral("names in the tree"));
-    syncAllNodeNames(c);
+    tell(progress, 4, kSteps, QStringLiteral("search indexes"));
     for (IndexedTable table : kIndexedTables)
         refillNameIndex(c, table);
     tell(progress, 5, kSteps, QStringLiteral("audit history"));

@@ -129,8 +129,10 @@ ImportSummary saveItems(db::Connection& c, const std::vector<StockItem>& items,
         const int unchanged = dropUnchangedItems(c);
         audit::noteImportedItems(c, kStaging, kColumns.mid(1, 6), ItemColumns.mid(1), target.who);
         // The drugs' nodes show their items' names: Find's rows change with them.
+        // A bulk write that saves items among its rows refills them itself.
         constexpr IndexedTable kWritten[] = {IndexedTable::Items, IndexedTable::Nodes};
         const bool refill =
+            !nameIndexPaused(c, IndexedTable::Items) &&
             refillPays(c, IndexedTable::Items, [&] { return searchedTextsWritten(c); });
         if (refill)
             for (IndexedTable table : kWritten)

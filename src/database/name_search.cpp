@@ -562,6 +562,14 @@ void pauseNameIndex(Connection& c, IndexedTable table) {
                   {QLatin1String(name)});
 }
 
+bool nameIndexPaused(Connection& c, IndexedTable table) {
+    return c
+        .query(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END")
+                   .arg(paused(c.engine(), indexed(table).table)))
+        .field(0)
+        .toBool();
+}
+
 void refillNameIndex(Connection& c, IndexedTable table) {
     const char* name = indexed(table).table;
     fillRows(c, searchTableOf(table));

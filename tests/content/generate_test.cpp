@@ -1,6 +1,8 @@
 #include "components/formulary_data/formulary.h"
 #include "components/formulary_data/node_keys.h"
 #include "content/generate.h"
+#include "database/name_search.h"
+#include "database/node_names.h"
 #include "database/procedures.h"
 #include "platform/app_error.h"
 #include "support/test_database.h"
@@ -47,6 +49,18 @@ QStringList namedNodes(db::Connection& c) {
     return rows;
 }
 
+// Each node with the name it shows and its folded form, in key order.
+QStringList shownNames(db::Connection& c) {
+    const db::Recordset rs =
+        c.query(QStringLiteral("SELECT Node_Key || '|' || COALESCE(NodeName, '-') || '|' ||"
+                               " COALESCE(name_folded, '-') FROM inventory.tbFormularyNode"
+                               " ORDER BY Node_Key"));
+    QStringList rows;
+    for (int row = 0; row < rs.recordCount(); ++row)
+        rows << rs.value(row, 0).toString();
+    return rows;
+}
+
 } // namespace
 
 TEST_P(Generate, BuildsAConsistentTreeOfAboutTheSizeAsked) {
@@ -80,6 +94,13 @@ TEST_P(Generate, BuildsAConsistentTreeOfAboutTheSizeAsked) {
     EXPECT_GT(g.drugs, g.generics);
     EXPECT_GE(deepest, 2);
     EXPECT_LE(deepest, 4);
+
+    // Nodes are written with the names their entries give them, and the
+    // search tables list them.
+    const QStringList shown = shownNames(*conn);
+    database::syncAllNodeNames(*conn);
+    EXPECT_EQ(shownNames(*conn), shown);
+    EXPECT_EQ(database::nameIndexesOutOfStep(*conn), QStringList());
 
     // Generic names and stock items left unplaced, and other details.
     EXPECT_GT(g.unassignedGenerics, 0);

@@ -298,6 +298,14 @@ TEST_P(DataLayer, ValuesTravelApartFromTheStatementText) {
     EXPECT_FALSE(logged.contains("distinctive-7731"));
 }
 
+// A server compiles none of the program's statements: each would take
+// longer to compile than to run.
+TEST_P(DataLayer, TheServerCompilesNoStatement) {
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "the embedded engine compiles none";
+    EXPECT_EQ(conn->query(QStringLiteral("SHOW jit")).field(0).toString(), QStringLiteral("off"));
+}
+
 // Rows loaded in one stream arrive as they were, nulls and separators
 // included, and a value the database cannot hold spoils nothing.
 TEST_P(DataLayer, CopiedRowsArriveUnchanged) {

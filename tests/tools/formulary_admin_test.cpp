@@ -297,7 +297,7 @@ TEST(AdminCommandLine, LongWorkShowsProgressUnlessQuiet) {
                   : QStringList{"generate: step 1 of 6: classifications ...",
                                 "generate: step 2 of 6: generic names ...",
                                 "generate: step 3 of 6: drugs ...",
-                                "generate: step 4 of 6: names in the tree ...",
+                                "generate: step 4 of 6: search indexes ...",
                                 "generate: step 5 of 6: audit history ...",
                                 "generate: step 6 of 6: saving ...",
                                 QString(),

@@ -278,6 +278,10 @@ public:
         add(QStringLiteral("user"), target.user);
         add(QStringLiteral("password"), target.password);
         add(QStringLiteral("dbname"), target.database);
+        // The program's statements each take milliseconds, and those over a
+        // million nodes are planned dear enough for the server to compile
+        // them first, which alone takes longer. Options in the URL replace it.
+        add(QStringLiteral("options"), QStringLiteral("-c jit=off"));
         bool timeoutGiven = false;
         for (const QString& option : target.options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const qsizetype eq = option.indexOf(QLatin1Char('='));

@@ -58,6 +58,10 @@ enum class IndexedTable { Generics, Items, Nodes };
 void pauseNameIndex(db::Connection& connection, IndexedTable table);
 void refillNameIndex(db::Connection& connection, IndexedTable table);
 
+// Whether a bulk write of the transaction paused the table's triggers, and
+// so refills it at its end: a write within it leaves the refill to that one.
+bool nameIndexPaused(db::Connection& connection, IndexedTable table);
+
 // Whether a write pays for a refill: when the rows whose searched texts it
 // writes (counted by written) are at least a fifth of those the table holds.
 // Row by row each costs an update of its search row and a deletion and an

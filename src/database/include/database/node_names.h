@@ -3,6 +3,8 @@
 #include "database/node_kind.h"
 #include "platform/db/connection.h"
 
+#include <vector>
+
 namespace database {
 
 // Each node keeps the name it shows and its folded form, copied from its
@@ -22,5 +24,13 @@ QString nodeNameSyncStatement(NodeKind kind);
 void syncNodeNamesIn(db::Connection& connection, NodeKind kind, const QString& idSelect);
 
 void syncAllNodeNames(db::Connection& connection);
+
+// The columns of a node that addNamedNodes takes, in its order: its key,
+// parent, level, stored type and the ids of its entry.
+const QStringList& namedNodeColumns();
+
+// Adds the nodes with the names of their entries, which are stored already:
+// a bulk write that names them at once instead of bringing them in line.
+void addNamedNodes(db::Connection& connection, const std::vector<QVariantList>& nodes);
 
 } // namespace database
