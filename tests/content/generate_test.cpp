@@ -35,30 +35,31 @@ QHash<QString, StoredNode> storedTree(db::Connection& c) {
     return tree;
 }
 
-// Each node with its name, in key order: what two generations must agree on.
-QStringList namedNodes(db::Connection& c) {
-    const db::Recordset rs = c.query(QStringLiteral(
-        "SELECT n.Node_Key || ' ' || n.node_type || ' ' || COALESCE(k.ClassificationName, "
-        "g.genericname, n.itemid, '')"
-        " FROM inventory.tbFormularyNode n"
-        " LEFT JOIN inventory.tbForClassification k ON k.ClassificationID = n.ClassificationID"
-        " LEFT JOIN inventory.tbforgeneric g ON g.GenericID = n.GenericID ORDER BY n.Node_Key"));
+QStringList texts(db::Connection& c, const QString& select) {
+    const db::Recordset rs = c.query(select);
     QStringList rows;
     for (int row = 0; row < rs.recordCount(); ++row)
         rows << rs.value(row, 0).toString();
     return rows;
 }
 
+// Each node with its entry's name, in key order: what two generations must
+// agree on.
+QStringList namedNodes(db::Connection& c) {
+    return texts(c,
+                 QStringLiteral(
+                     "SELECT n.Node_Key || ' ' || n.node_type || ' ' ||"
+                     " COALESCE(k.ClassificationName, g.genericname, n.itemid, '')"
+                     " FROM inventory.tbFormularyNode n LEFT JOIN inventory.tbForClassification"
+                     " k ON k.ClassificationID = n.ClassificationID LEFT JOIN"
+                     " inventory.tbforgeneric g ON g.GenericID = n.GenericID ORDER BY n.Node_Key"));
+}
+
 // Each node with the name it shows and its folded form, in key order.
 QStringList shownNames(db::Connection& c) {
-    const db::Recordset rs =
-        c.query(QStringLiteral("SELECT Node_Key || '|' || COALESCE(NodeName, '-') || '|' ||"
-                               " COALESCE(name_folded, '-') FROM inventory.tbFormularyNode"
-                               " ORDER BY Node_Key"));
-    QStringList rows;
-    for (int row = 0; row < rs.recordCount(); ++row)
-        rows << rs.value(row, 0).toString();
-    return rows;
+    return texts(c, QStringLiteral("SELECT Node_Key || '|' || COALESCE(NodeName, '-') || '|' ||"
+                                   " COALESCE(name_folded, '-') FROM inventory.tbFormularyNode"
+                                   " ORDER BY Node_Key"));
 }
 
 } // namespace
