@@ -1,5 +1,6 @@
 #include "find/find_entry.h"
 
+#include "components/formulary_data/node_keys.h"
 #include "core/command_context.h"
 #include "core/mdlFormulary.h"
 #include "database/procedures.h"
@@ -30,8 +31,15 @@ void mnuFindEntry_Click(CommandContext& context) {
 
 void OpenTracedPath(CommandContext& context) try {
     ui::KeyedTree& tree = context.tree();
+    QString parent = formulary_data::RootKey;
     for (const QString& key : database::TracedPath(mdlFormulary.objCurrentUser->sqlconnection())) {
         QTreeWidgetItem* node = tree.node(key);
+        // Added by another workstation after this one read its parent's children.
+        if (!node && !parent.isEmpty()) {
+            context.rereadChildren(tree.node(parent));
+            node = tree.node(key);
+        }
+        parent = node ? key : QString();
         if (!node)
             continue; // not in the tree: nothing to open
         tree.setCurrentItem(node);

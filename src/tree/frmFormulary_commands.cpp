@@ -165,6 +165,12 @@ QTreeWidgetItem* frmFormulary::openUnreadNode(QTreeWidgetItem* node) {
     return node;
 }
 
+void frmFormulary::rereadChildren(QTreeWidgetItem* node) {
+    while (node->childCount() > 0)
+        treFormulary->removeNode(ui::KeyedTree::keyOf(node->child(0)));
+    openUnreadNode(node);
+}
+
 void frmFormulary::treFormulary_NodeClick(QTreeWidgetItem* node) try {
     node = node ? openUnreadNode(node) : nullptr;
     if (!node)

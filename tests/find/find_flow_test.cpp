@@ -105,6 +105,29 @@ TEST_P(FindFlowTest, GoOnAnUnloadedDrugOpensItsBranchesAndSelectsIt) {
     EXPECT_TRUE(script.messages().empty());
 }
 
+// Entries another workstation added after this one read their parents:
+// going to one reads its parent's children again.
+TEST_P(FindFlowTest, GoOnAnEntryAddedElsewhereReadsItsParentAgain) {
+    frmFormulary& window = logIn();
+    window.treFormulary_NodeClick(window.treFormulary->node(QStringLiteral("_1")));
+    auto& classifications = fixture->formulary.Classifications;
+    QString under = QStringLiteral("_1.3");
+    QString top = QStringLiteral("_3");
+    ASSERT_TRUE(classifications.AddClassification(fixture->node(QStringLiteral("_1")), under,
+                                                  QStringLiteral("Antivirals"), 0));
+    ASSERT_TRUE(classifications.AddClassification(fixture->node(QStringLiteral("_0")), top,
+                                                  QStringLiteral("Vaccines"), 0));
+
+    for (const auto& [typed, key] :
+         {std::pair{QStringLiteral("antivir"), under}, std::pair{QStringLiteral("vaccin"), top}}) {
+        script.onModal(QStringLiteral("frmFind"), goTo(typed, key));
+        mnuFindEntry_Click(window);
+        EXPECT_EQ(selectedKey(window), key);
+    }
+    EXPECT_TRUE(window.treFormulary->node(QStringLiteral("_2")));
+    EXPECT_TRUE(script.messages().empty());
+}
+
 TEST_P(FindFlowTest, GoOnAnExpandedNodeOnlySelectsIt) {
     frmFormulary& window = logIn();
     window.treFormulary_NodeClick(window.treFormulary->node(QStringLiteral("_1")));

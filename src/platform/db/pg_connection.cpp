@@ -278,9 +278,9 @@ public:
         add(QStringLiteral("user"), target.user);
         add(QStringLiteral("password"), target.password);
         add(QStringLiteral("dbname"), target.database);
-        // The program's statements each take milliseconds, and those over a
-        // million nodes are planned dear enough for the server to compile
-        // them first, which alone takes longer. Options in the URL replace it.
+        // A statement over a whole big tree is planned dear enough for the
+        // server to compile it first, which costs more than it saves for the
+        // program's statements. Options in the URL replace this.
         add(QStringLiteral("options"), QStringLiteral("-c jit=off"));
         bool timeoutGiven = false;
         for (const QString& option : target.options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

@@ -24,6 +24,9 @@ public:
     // Reads the node's children when it has none, opens it and sets the
     // commands for the node's type.
     virtual void treFormulary_NodeClick(QTreeWidgetItem* node) = 0;
+    // Reads the children of a node whose children were read before anew, and
+    // opens it: another workstation may have added to them since.
+    virtual void rereadChildren(QTreeWidgetItem* node) = 0;
 
 protected:
     CommandContext() = default;

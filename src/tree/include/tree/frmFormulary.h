@@ -48,6 +48,7 @@ public:
     // The node-click handling: reads the node's children when it has none,
     // opens it and sets the commands for the node's type.
     void treFormulary_NodeClick(QTreeWidgetItem* node) override;
+    void rereadChildren(QTreeWidgetItem* node) override;
     // True when the formulary on the server has a node with the key.
     bool NodeFound(const QString& strNodeKey);
     // Asks for a name with frmEntry and adds a classification or generic
