@@ -325,15 +325,32 @@ void fill(Connection& c, const Indexed& x) {
                        QLatin1String(x.table)));
 }
 
+// One trigger, which runs while no bulk write pauses it: on the embedded
+// engine its statements, on a server a function of its own. Made anew, so
+// that repeating the step changes nothing.
+void makeTrigger(Connection& c, const QString& name, const QString& event, const QString& table,
+                 const QString& running, const QString& statements) {
+    if (c.engine() == Engine::SQLite) {
+        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
+        c.execute(QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4 BEGIN %5 END")
+                      .arg(name, event, table, running, statements));
+        return;
+    }
+    c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
+                             " LANGUAGE plpgsql AS $kept$ BEGIN %2 RETURN NULL; END $kept$")
+                  .arg(name, statements));
+    c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2").arg(name, table));
+    c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW"
+                             " WHEN (%4) EXECUTE FUNCTION inventory.%1()")
+                  .arg(name, event, table, running));
+}
+
 void embeddedIndex(Connection& c, const Indexed& x) {
     const QString table = QLatin1String(x.table);
     const QString fts = searchTable(x.table);
     const QString text = QLatin1String(x.text);
     const QString rowid = QLatin1String(x.rowid);
     // Made anew, so that repeating the step changes nothing.
-    for (const char* event : {"insert", "delete", "update"})
-        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1_search_%2")
-                      .arg(table, QLatin1String(event)));
     c.execute(QStringLiteral("DROP TABLE IF EXISTS inventory.%1").arg(fts));
     // Searches ask for no sizes of the texts: none are kept, a write fewer a row.
     c.execute(QStringLiteral("CREATE VIRTUAL TABLE inventory.%1 USING fts5(folded, content='',"
@@ -350,16 +367,14 @@ void embeddedIndex(Connection& c, const Indexed& x) {
     QStringList changed;
     for (const QString& column : QString::fromLatin1(x.watched).split(QStringLiteral(", ")))
         changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
-    c.execute(QStringLiteral("CREATE TRIGGER inventory.%1_search_insert AFTER INSERT ON %1"
-                             " WHEN %2 BEGIN %3 END")
-                  .arg(table, running, add));
-    c.execute(QStringLiteral("CREATE TRIGGER inventory.%1_search_delete AFTER DELETE ON %1"
-                             " WHEN %2 BEGIN %3 END")
-                  .arg(table, running, remove));
-    c.execute(QStringLiteral("CREATE TRIGGER inventory.%1_search_update AFTER UPDATE OF %2"
-                             " ON %1 WHEN (%3) AND %4 BEGIN %5 %6 END")
-                  .arg(table, QLatin1String(x.watched), changed.join(QStringLiteral(" OR ")),
-                       running, remove, add));
+    const QString name = table + QStringLiteral("_search_");
+    makeTrigger(c, name + QStringLiteral("insert"), QStringLiteral("INSERT"), table, running, add);
+    makeTrigger(c, name + QStringLiteral("delete"), QStringLiteral("DELETE"), table, running,
+                remove);
+    makeTrigger(c, name + QStringLiteral("update"),
+                QStringLiteral("UPDATE OF ") + QLatin1String(x.watched), table,
+                QStringLiteral("(%1) AND %2").arg(changed.join(QStringLiteral(" OR ")), running),
+                remove + QLatin1Char(' ') + add);
 }
 
 // Whether the index names the rows a scan finds, for the first trigram of
@@ -417,28 +432,6 @@ QString listedName(IndexedTable table) {
     return QStringLiteral("inventory.") + QLatin1String(searchTableOf(table).listed);
 }
 
-// One trigger, which runs while no bulk write pauses it: on the embedded
-// engine its statements, on a server a function of its own. Made anew, so
-// that repeating the step changes nothing.
-void makeTrigger(Connection& c, const QString& name, const Kept& k, const QString& running,
-                 const QString& statements) {
-    if (c.engine() == Engine::SQLite) {
-        c.execute(QStringLiteral("DROP TRIGGER IF EXISTS inventory.%1").arg(name));
-        c.execute(
-            QStringLiteral("CREATE TRIGGER inventory.%1 AFTER %2 ON %3 WHEN %4 BEGIN %5 END")
-                .arg(name, QLatin1String(k.event), QLatin1String(k.table), running, statements));
-        return;
-    }
-    c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION inventory.%1() RETURNS trigger"
-                             " LANGUAGE plpgsql AS $kept$ BEGIN %2 RETURN NULL; END $kept$")
-                  .arg(name, statements));
-    c.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inventory.%2")
-                  .arg(name, QLatin1String(k.table)));
-    c.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON inventory.%3 FOR EACH ROW"
-                             " WHEN (%4) EXECUTE FUNCTION inventory.%1()")
-                  .arg(name, QLatin1String(k.event), QLatin1String(k.table), running));
-}
-
 void keepInStep(Connection& c, const SearchTable& t) {
     const Engine e = c.engine();
     for (const Kept& k : t.kept) {
@@ -450,7 +443,7 @@ void keepInStep(Connection& c, const SearchTable& t) {
             statements << expanded(e, t, s) + QLatin1Char(';');
         const QString when = forEngine(e, QLatin1String(k.when));
         const QString running = QStringLiteral("NOT (%1)").arg(paused(e, t.name));
-        makeTrigger(c, name, k,
+        makeTrigger(c, name, QLatin1String(k.event), QLatin1String(k.table),
                     when.isEmpty() ? running : QStringLiteral("(%1) AND %2").arg(when, running),
                     statements.join(u' '));
     }
