@@ -25,7 +25,6 @@ const QString kTreeRows =
 // Parents before children (a lower level first), then siblings by name.
 const QString kTreeOrder = QStringLiteral(" ORDER BY n.Node_Level, n.name_folded, n.Node_Key");
 
-// The classification's node carries its name, one lookup fewer a row.
 // The generic name's search row carries its node and classification.
 const QString kGenericRows =
     QStringLiteral("SELECT g.genericname AS GenericName, g.Node_Key, g.GenericID,"
