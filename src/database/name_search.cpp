@@ -243,9 +243,13 @@ QString searchTable(const char* table) {
 }
 
 // The condition that a bulk write pauses the triggers of the searched table.
+// On a server only the owner's own statements pause them: a user's change
+// runs in the owner's functions, where the user is the session's user but
+// not the current one, so a user who sets the setting pauses nothing.
 QString paused(Engine e, const char* table) {
     if (e == Engine::PostgreSQL)
-        return QStringLiteral("COALESCE(current_setting('%1', true), '') = 'on'")
+        return QStringLiteral("COALESCE(current_setting('%1', true), '') = 'on' AND session_user = "
+                              "current_user")
             .arg(pauseSetting(table));
     return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE table_name = '%2')")
         .arg(kPaused, QLatin1String(table));
@@ -615,6 +619,11 @@ QStringList mendNameIndexes(Connection& c) {
 void requireTrigrams(Connection& c) {
     if (c.engine() == Engine::PostgreSQL)
         trigramSchema(c);
+}
+
+void keepSearchTablesInStep(Connection& c) {
+    for (IndexedTable table : kSearched)
+        keepInStep(c, searchTableOf(table));
 }
 
 void createNameIndexes(Connection& c) {

@@ -489,6 +489,14 @@ void searchTables(Connection& c) {
         grantServerAccess(c);
 }
 
+// Version 13: on a server a user's change could pause the search tables'
+// triggers by a setting of the user's session; only the owner's own
+// statements pause them now (see pauseNameIndex).
+void ownerPausesSearchTables(Connection& c) {
+    if (c.engine() == Engine::PostgreSQL)
+        keepSearchTablesInStep(c);
+}
+
 struct Upgrade {
     int version;
     std::function<void(Connection&)> apply;
@@ -496,10 +504,11 @@ struct Upgrade {
 
 const std::vector<Upgrade>& upgrades() {
     static const std::vector<Upgrade> list = {
-        {1, createVersion1},       {2, serverLogins}, {3, blankNamesRefused},
-        {4, serverEnforcesRights}, {5, inputLimits},  {6, auditHistory},
-        {7, fasterLimitTriggers},  {8, nameIndexes},  {9, formularyStatus},
-        {10, lighterNameIndexes},  {11, atcCodes},    {12, searchTables},
+        {1, createVersion1},           {2, serverLogins}, {3, blankNamesRefused},
+        {4, serverEnforcesRights},     {5, inputLimits},  {6, auditHistory},
+        {7, fasterLimitTriggers},      {8, nameIndexes},  {9, formularyStatus},
+        {10, lighterNameIndexes},      {11, atcCodes},    {12, searchTables},
+        {13, ownerPausesSearchTables},
     };
     return list;
 }

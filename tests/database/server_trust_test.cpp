@@ -1,4 +1,5 @@
 #include "components/current_user/user_store.h"
+#include "database/name_search.h"
 #include "database/procedures.h"
 #include "database/schema.h"
 #include "database/session.h"
@@ -450,6 +451,26 @@ TEST_F(ServerTrust, AnyUserPurgesOnlyStaleSessions) {
     EXPECT_EQ(count(QStringLiteral("tbForTraceParent"), stale), 0);
     EXPECT_EQ(count(QStringLiteral("tbSession"), otherSession), 1);
     EXPECT_GT(count(QStringLiteral("tbForTraceParent"), otherSession), 0);
+}
+
+// A user who sets a bulk write's pause setting still changes the search
+// tables with the entries: only the owner's own statements pause them.
+TEST_F(ServerTrust, AUserCannotPauseTheSearchTables) {
+    const auto as = connectAs(roleOf(kRoles[1]));
+    for (const char* table : {"tbgenericsearch", "tbnodesearch", "tbitemsearch"})
+        as->query(QStringLiteral("SELECT set_config('formulary.paused_%1', 'on', false)")
+                      .arg(QLatin1String(table)));
+    as->query(QStringLiteral("SELECT inventory.generic_rename(?, 'Paracetamol BP',"
+                             " 'paracetamol bp')"),
+              {fixture->generic.value(QStringLiteral("Paracetamol"))});
+
+    EXPECT_EQ(database::nameIndexesOutOfStep(*owner), QStringList());
+    EXPECT_EQ(owner
+                  ->query(QStringLiteral("SELECT COUNT(*) FROM inventory.tbNodeSearch"
+                                         " WHERE NodeName = 'Paracetamol BP'"))
+                  .field(0)
+                  .toInt(),
+              1);
 }
 
 // A database from before these rules (schema 3: users wrote the tables

@@ -278,10 +278,6 @@ public:
         add(QStringLiteral("user"), target.user);
         add(QStringLiteral("password"), target.password);
         add(QStringLiteral("dbname"), target.database);
-        // A statement over a whole big tree is planned dear enough for the
-        // server to compile it first, which costs more than it saves for the
-        // program's statements. Options in the URL replace this.
-        add(QStringLiteral("options"), QStringLiteral("-c jit=off"));
         bool timeoutGiven = false;
         for (const QString& option : target.options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const qsizetype eq = option.indexOf(QLatin1Char('='));

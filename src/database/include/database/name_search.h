@@ -86,4 +86,7 @@ void requireTrigrams(db::Connection& connection);
 // makes the trigram indexes of the folded names (see requireTrigrams).
 void createNameIndexes(db::Connection& connection);
 
+// Makes the triggers that keep the search tables in step anew.
+void keepSearchTablesInStep(db::Connection& connection);
+
 } // namespace database

@@ -5,7 +5,7 @@
 namespace database {
 
 // The schema version this program is written for.
-inline constexpr int CurrentSchemaVersion = 12;
+inline constexpr int CurrentSchemaVersion = 13;
 
 // The version a database holds; 0 for a database without the formulary schema.
 int schemaVersion(db::Connection& connection);
